@@ -1,0 +1,7 @@
+#pragma once
+
+namespace flag {
+
+void flag_main();
+
+}  // namespace flag

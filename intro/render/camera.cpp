@@ -1,0 +1,7 @@
+#include "intro/render/camera.h"
+
+namespace intro {
+
+void update_camera() {}
+
+}  // namespace intro

@@ -1,0 +1,7 @@
+#include "intro/render/depth_order.h"
+
+namespace intro {
+
+void draw_box_field() {}
+
+}  // namespace intro

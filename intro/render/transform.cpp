@@ -1,0 +1,7 @@
+#include "intro/render/transform.h"
+
+namespace intro {
+
+void transform_vertices() {}
+
+}  // namespace intro

@@ -1,0 +1,48 @@
+#pragma once
+// The host's own command line, the same for every program (the programs read none).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::host {
+
+struct PngRequest {
+    int64_t refresh = 0;
+    std::string path;
+};
+
+struct KeyPress {
+    int64_t refresh = 0;
+    uint8_t scan_code = 0;
+};
+
+struct HostOptions {
+    bool headless = false;
+    std::string log_path;
+    std::string wav_path;
+    std::string dro_path;
+    std::string video_path;
+    std::vector<PngRequest> pngs;
+    std::vector<KeyPress> presses;
+    uint32_t memory_bytes = 0x90000;  // 576 KiB of conventional memory free for the heap
+    std::string opl_core = "nuked";   // "nuked" or "ym3812"
+    uint32_t video_width = 1280;
+    uint32_t video_height = 960;
+    bool video_lossless = false;
+    uint32_t scale = 0;  // window size as a multiple of 320 × 240; 0: the default size
+    bool fullscreen = false;
+    bool exit_at_end = false;
+};
+
+struct ParsedOptions {
+    HostOptions options;
+    std::optional<int> exit_status;  // set where the process ends at once (help, version, error)
+};
+
+// Parses argv; on --help or --version prints to stdout, on an error prints one line to
+// stderr, and then gives the exit status to end with.
+ParsedOptions parse_host_options(const char* program_name, int argc, const char* const* argv);
+
+}  // namespace platform::host

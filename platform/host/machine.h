@@ -1,0 +1,204 @@
+#pragma once
+// The emulated PC: conventional and video memory, the VGA (mode, DAC, retrace), the
+// interval timer with IRQ 0 and the interrupt controller, the keyboard port and
+// type-ahead buffer, the OPL2 ports, the console, the heap, all driven by one virtual
+// clock on one thread. Time moves only where the program waits on the hardware (the
+// retrace status port, the host's pacing point); retraces and timer interrupts happen
+// at their exact virtual times as it moves. Front ends and captures watch the machine
+// through MachineObserver.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/host/default_palette.h"
+#include "platform/host/opl_chip.h"
+#include "platform/host/virtual_time.h"
+#include "platform/platform.h"
+
+namespace platform::host {
+
+// The state of video memory and the DAC at the start of a retrace, or at the end.
+struct ScreenView {
+    uint8_t mode = video_mode::text_80x25;
+    const uint8_t* video = nullptr;  // 64000 bytes at segment 0xA000
+    const Palette* dac = nullptr;
+    bool is_graphics() const { return mode == video_mode::graphics_320x200; }
+};
+
+struct RefreshView {
+    int64_t n = 0;  // retrace number, from 1
+    VirtualTime t = 0;
+    ScreenView screen;
+};
+
+struct ExitView {
+    VirtualTime t = 0;
+    int exit_status = 0;
+    ScreenView screen;
+    uint32_t timer_divisor = 65536;
+};
+
+class MachineObserver {
+public:
+    virtual ~MachineObserver() = default;
+    // Retrace n begins; called before any program code that waited for it goes on.
+    virtual void on_refresh(const RefreshView&) {}
+    // IRQ 0 number n of the program's own handler is raised, before the handler runs.
+    virtual void on_tick(int64_t /*n*/, VirtualTime) {}
+    virtual void on_opl_write(VirtualTime, uint8_t /*reg*/, uint8_t /*value*/) {}
+    // Mono samples of the OPL2 at opl_sample_rate_hz, in order, without gaps.
+    virtual void on_audio(const int16_t* /*samples*/, size_t /*count*/) {}
+    virtual void on_exit(const ExitView&) {}
+};
+
+// Thrown by the host to unwind a program that the user stopped (Ctrl+C, window closed).
+struct RunStopped {};
+// Thrown by terminate() to unwind the program to the host once it has ended.
+struct ProgramEnded {
+    int exit_status;
+};
+
+struct MachineConfig {
+    uint32_t heap_bytes = 0x90000;  // conventional memory free for the heap
+    std::FILE* text_console = stdout;  // where text-mode console output goes; null: dropped
+};
+
+class Machine {
+public:
+    explicit Machine(MachineConfig config = {});
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Programs' services.
+    void set_video_mode(uint8_t mode);
+    void set_cursor_position(uint8_t row, uint8_t column);
+    void display_string(const char* text);
+    void flush_keyboard() { type_ahead_.clear(); }
+    [[noreturn]] void terminate(uint8_t exit_status);
+    uint8_t in_port(uint16_t port);
+    void out_port(uint16_t port, uint8_t value);
+    InterruptHandler interrupt_vector(uint8_t number) const { return vectors_[number]; }
+    void set_interrupt_vector(uint8_t number, InterruptHandler handler) { vectors_[number] = handler; }
+    void disable_interrupts() { interrupts_enabled_ = false; }
+    void enable_interrupts();
+    Frame segment_frame(uint16_t segment);
+    Frame allocate_frame();
+    void wait_for_next_retrace();
+
+    // The clock.
+    VirtualTime now() const { return now_; }
+    void advance_to(VirtualTime target);
+    int64_t retraces_started() const { return retraces_; }
+
+    // Front ends.
+    void add_observer(MachineObserver* observer) { observers_.push_back(observer); }
+    void key_event(uint8_t scan_code);
+    void schedule_key(int64_t retrace, uint8_t scan_code) { scheduled_keys_.emplace_back(retrace, scan_code); }
+    void set_opl_chip(std::unique_ptr<OplChip> chip) { opl_chip_ = std::move(chip); }
+    void request_stop() { stop_requested_ = true; }  // safe from a signal handler
+
+    // Inspection, for front ends and tests.
+    ScreenView screen() const { return {mode_, memory_.data() + video_linear, &dac_}; }
+    const Palette& dac() const { return dac_; }
+    uint8_t video_mode() const { return mode_; }
+    uint32_t timer_divisor() const { return timer_divisor_; }
+    bool interrupts_enabled() const { return interrupts_enabled_; }
+    uint8_t opl_register(uint8_t reg) const { return opl_registers_[reg]; }
+    size_t type_ahead_count() const { return type_ahead_.size(); }
+    std::pair<uint8_t, uint8_t> cursor() const { return {cursor_row_, cursor_column_}; }
+    uint8_t* memory_at(uint32_t linear) { return memory_.data() + linear; }
+    bool has_ended() const { return ended_; }
+    int exit_status() const { return exit_status_; }
+
+    static constexpr uint32_t video_linear = 0xA0000;
+    static constexpr uint32_t heap_linear = 0x10000;
+    static constexpr int64_t opl_sample_rate_hz = 49716;
+    static constexpr size_t type_ahead_capacity = 15;
+
+private:
+    bool in_retrace(VirtualTime t) const;
+    VirtualTime next_status_edge(VirtualTime t) const;
+    uint8_t read_input_status();
+    void start_refresh();
+    void raise_timer_interrupt();
+    void deliver_timer_interrupt();
+    void write_timer(uint16_t port, uint8_t value);
+    void write_dac(uint16_t port, uint8_t value);
+    void write_opl_data(uint8_t value);
+    void render_audio_until(VirtualTime t);
+    void console_character(char c);
+    void draw_glyph(uint8_t character);
+    void next_console_row();
+
+    MachineConfig config_;
+    // 1 MiB of real-mode address space plus room for a 64 KiB handle near its top, so
+    // that every segment:offset a handle forms stays inside this array.
+    std::vector<uint8_t> memory_;
+    VirtualTime now_ = 0;
+    std::vector<MachineObserver*> observers_;
+    std::atomic<bool> stop_requested_{false};
+    bool ended_ = false;
+    int exit_status_ = 0;
+
+    // VGA.
+    uint8_t mode_ = video_mode::text_80x25;
+    Palette dac_{};
+    uint8_t dac_index_ = 0;
+    uint8_t dac_component_ = 0;
+    int64_t retraces_ = 0;
+    bool status_read_before_ = false;
+    VirtualTime last_status_time_ = 0;
+    uint8_t last_status_value_ = 0;
+
+    // Timer channel 0, IRQ 0, the interrupt controller and the interrupt flag.
+    std::array<InterruptHandler, 256> vectors_{};
+    bool interrupts_enabled_ = true;
+    bool irq0_pending_ = false;
+    bool irq0_in_service_ = false;
+    uint32_t timer_divisor_ = 65536;
+    VirtualTime timer_epoch_ = 0;
+    int64_t timer_periods_ = 0;  // periods ended since the divisor was loaded
+    bool timer_expects_high_byte_ = false;
+    uint8_t timer_low_byte_ = 0;
+    int64_t program_ticks_ = 0;
+
+    // Keyboard.
+    uint8_t last_scan_code_ = 0;
+    std::deque<uint8_t> type_ahead_;
+    std::vector<std::pair<int64_t, uint8_t>> scheduled_keys_;
+
+    // OPL2.
+    uint8_t opl_index_ = 0;
+    std::array<uint8_t, 256> opl_registers_{};
+    std::unique_ptr<OplChip> opl_chip_;
+    int64_t opl_samples_made_ = 0;
+    std::vector<int16_t> audio_scratch_;
+
+    // Console and heap.
+    uint8_t cursor_row_ = 0;
+    uint8_t cursor_column_ = 0;
+    uint32_t heap_next_ = heap_linear;
+};
+
+// The machine that the platform calls of the running program act on.
+Machine& current_machine();
+
+// Makes a machine the current one for its lifetime (the host's run, or a test).
+class MachineScope {
+public:
+    explicit MachineScope(Machine& machine);
+    ~MachineScope();
+    MachineScope(const MachineScope&) = delete;
+    MachineScope& operator=(const MachineScope&) = delete;
+
+private:
+    Machine* previous_;
+};
+
+}  // namespace platform::host

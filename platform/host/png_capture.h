@@ -1,0 +1,36 @@
+#pragma once
+// --png N:FILE: the picture of refresh N as an indexed 320 × 200 PNG with its palette
+// (6-bit DAC values widened to 8 bits) and a pHYs chunk for the 5:6 pixel aspect.
+
+#include <cstdio>
+#include <string>
+
+#include "platform/host/capture.h"
+#include "platform/host/host_options.h"
+
+namespace platform::host {
+
+// The 8-bit value that a 6-bit DAC level v shows as: (v << 2) | (v >> 4).
+constexpr uint8_t widen_dac_level(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
+
+// Writes the screen as a PNG to an open file; false on a libpng error.
+bool write_screen_png(std::FILE* file, const ScreenView& screen);
+
+class PngCapture : public Capture {
+public:
+    explicit PngCapture(const PngRequest& request);
+    ~PngCapture() override;
+
+    void on_refresh(const RefreshView& view) override;
+    void finish() override;
+
+private:
+    void discard();
+
+    PngRequest request_;
+    std::FILE* file_;
+    bool written_ = false;
+    std::string failure_;
+};
+
+}  // namespace platform::host

@@ -1,0 +1,32 @@
+#pragma once
+// A fresh emulated PC made current for one test, with its text console silenced.
+
+#include <gtest/gtest.h>
+
+#include "platform/host/machine.h"
+
+namespace test_support {
+
+class MachineTest : public ::testing::Test {
+protected:
+    platform::host::Machine machine{platform::host::MachineConfig{0x90000, nullptr}};
+    platform::host::MachineScope scope{machine};
+};
+
+// Records every refresh, tick and OPL2 write that the machine reports.
+struct EventRecorder : platform::host::MachineObserver {
+    struct Opl {
+        platform::host::VirtualTime t;
+        uint8_t reg, value;
+    };
+    std::vector<platform::host::VirtualTime> refreshes;
+    std::vector<platform::host::VirtualTime> ticks;
+    std::vector<Opl> opl_writes;
+    void on_refresh(const platform::host::RefreshView& view) override { refreshes.push_back(view.t); }
+    void on_tick(int64_t, platform::host::VirtualTime t) override { ticks.push_back(t); }
+    void on_opl_write(platform::host::VirtualTime t, uint8_t reg, uint8_t value) override {
+        opl_writes.push_back({t, reg, value});
+    }
+};
+
+}  // namespace test_support

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace trails {
+
+void trails_main();
+
+}  // namespace trails
