@@ -1,0 +1,55 @@
+// The host's command line: what it accepts, and the usage errors that end a run at once.
+
+#include "platform/host/host_options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::host::parse_host_options;
+using platform::host::ParsedOptions;
+
+ParsedOptions parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "intro");
+    std::vector<const char*> argv;
+    for (const auto& arg : args) argv.push_back(arg.c_str());
+    return parse_host_options("intro", static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(HostOptions, CapturesAndPressesAreParsed) {
+    const ParsedOptions parsed = parse({"--headless", "--log", "a.jsonl", "--png", "12:a.png", "--png",
+                                        "600:b.png", "--press", "3:0x01", "--press", "9:0x81", "--memory", "100000"});
+    ASSERT_FALSE(parsed.exit_status);
+    const auto& o = parsed.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.log_path, "a.jsonl");
+    ASSERT_EQ(o.pngs.size(), 2u);
+    EXPECT_EQ(o.pngs[1].refresh, 600);
+    EXPECT_EQ(o.pngs[1].path, "b.png");
+    ASSERT_EQ(o.presses.size(), 2u);
+    EXPECT_EQ(o.presses[0].refresh, 3);
+    EXPECT_EQ(o.presses[0].scan_code, 0x01);
+    EXPECT_EQ(o.presses[1].scan_code, 0x81);
+    EXPECT_EQ(o.memory_bytes, 100000u);
+}
+
+TEST(HostOptions, UsageErrorsEndWithStatusTwo) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"},           {"--png", "a.png"},     {"--png", "0:a.png"},  {"--png", "x:a.png"},
+        {"--png", "5:"},       {"--press", "3:01"},    {"--press", "3:0x100"}, {"--press", "0:0x01"},
+        {"--memory", "-1"},    {"--memory", "2000000"}, {"--opl", "fm"},       {"--video-size", "1280"},
+        {"--scale", "0"},      {"--log"},              {"stray"},
+    };
+    for (const auto& args : bad) EXPECT_EQ(parse(args).exit_status, 2) << args[0] << " " << args.back();
+}
+
+TEST(HostOptions, HelpAndVersionEndWithStatusZero) {
+    EXPECT_EQ(parse({"--help"}).exit_status, 0);
+    EXPECT_EQ(parse({"--version"}).exit_status, 0);
+}
+
+}  // namespace
