@@ -1,0 +1,26 @@
+// One frame of the flag: 2065 dots erased and drawn into video memory. On the PC this
+// must fit well inside one display refresh (about 14.3 ms).
+
+#include <benchmark/benchmark.h>
+
+#include "flag/wave_table.h"
+#include "flag/waving_flag.h"
+#include "platform/host/machine.h"
+
+namespace {
+
+void BM_DrawFlagFrame(benchmark::State& state) {
+    platform::host::Machine machine(platform::host::MachineConfig{0x90000, nullptr});
+    platform::host::MachineScope scope(machine);
+    flag::flag_state = {};
+    flag::build_wave_table();
+    platform::set_video_mode(platform::video_mode::graphics_320x200);
+    flag::build_flag_grid();
+    for (auto _ : state) {
+        flag::draw_flag_frame();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DrawFlagFrame);
+
+}  // namespace
