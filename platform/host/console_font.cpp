@@ -2,10 +2,6 @@
 
 namespace platform::host {
 
-// Until the font table is compiled in, every character draws as an empty cell.
-const Glyph& console_glyph(uint8_t) {
-    static constexpr Glyph blank{};
-    return blank;
-}
+const Glyph& console_glyph(uint8_t character) { return console_font_table[character]; }
 
 }  // namespace platform::host
