@@ -18,6 +18,12 @@ uint32_t dac_crc32(const Palette& dac) {
     return static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), bytes, sizeof bytes));
 }
 
+std::string crc32_text(uint32_t crc) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", crc);
+    return text;
+}
+
 RunLog::RunLog(const std::string& path) : path_(path), file_(open_capture_file("--log", path)) {
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
 }
@@ -29,8 +35,8 @@ RunLog::~RunLog() {
 void RunLog::write_screen(const ScreenView& screen) {
     std::fprintf(file_, ",\"mode\":\"0x%02x\"", screen.mode);
     if (screen.is_graphics())
-        std::fprintf(file_, ",\"video_crc32\":\"%08x\",\"dac_crc32\":\"%08x\"", video_crc32(screen),
-                     dac_crc32(*screen.dac));
+        std::fprintf(file_, ",\"video_crc32\":\"%s\",\"dac_crc32\":\"%s\"", crc32_text(video_crc32(screen)).c_str(),
+                     crc32_text(dac_crc32(*screen.dac)).c_str());
 }
 
 void RunLog::on_refresh(const RefreshView& view) {

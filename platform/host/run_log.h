@@ -13,6 +13,8 @@ namespace platform::host {
 // zlib's CRC-32 of the 64000 bytes of video memory and of the 768 DAC bytes.
 uint32_t video_crc32(const ScreenView& screen);
 uint32_t dac_crc32(const Palette& dac);
+// A CRC-32 as the run log writes it: 8 lowercase hex digits.
+std::string crc32_text(uint32_t crc);
 
 class RunLog : public Capture {
 public:

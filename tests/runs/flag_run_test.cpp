@@ -14,12 +14,6 @@ namespace {
 using test_support::ProgramRun;
 using test_support::run_program;
 
-std::string crc_text(uint32_t crc) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", crc);
-    return text;
-}
-
 TEST(FlagRun, SevenHundredFramesWaveInA255FrameCycleAndTheRunEndsInTextModeAtOnce) {
     const ProgramRun run = run_program(FLAG_BINARY, {"--headless"});
     ASSERT_EQ(run.exit_status, 0) << run.standard_error;
@@ -32,7 +26,7 @@ TEST(FlagRun, SevenHundredFramesWaveInA255FrameCycleAndTheRunEndsInTextModeAtOnc
     // Refresh 1 shows the screen the mode set cleared; refresh n + 1 shows frame n.
     static const std::array<uint8_t, platform::frame_bytes> black{};
     const platform::host::ScreenView blank{platform::video_mode::graphics_320x200, black.data(), nullptr};
-    EXPECT_EQ(refreshes[0].at("video_crc32"), crc_text(platform::host::video_crc32(blank)));
+    EXPECT_EQ(refreshes[0].at("video_crc32"), platform::host::crc32_text(platform::host::video_crc32(blank)));
     // The screen between frames is exactly the last frame's dots, nothing left over from
     // earlier ones: frames 255 apart, drawn at the same phase, look the same, and the 255
     // phases of one cycle give 255 different pictures.

@@ -19,12 +19,6 @@ using platform::host::Palette;
 using test_support::ProgramRun;
 using test_support::run_program;
 
-std::string crc_text(uint32_t crc) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", crc);
-    return text;
-}
-
 // Ramp colour k, from the four ramps and the black tail.
 PaletteEntry ramp(int k) {
     auto entry = [](int red, int blue) { return PaletteEntry{static_cast<uint8_t>(red), 0, static_cast<uint8_t>(blue)}; };
@@ -42,7 +36,7 @@ std::string palette_crc(int phase, bool after_start_up = false) {
     Palette dac = platform::host::default_vga_palette();
     for (int k = 1; k <= 255; ++k) dac[(k + phase) % 256] = ramp(k);
     if (!after_start_up) dac[phase] = ramp(1);
-    return crc_text(platform::host::dac_crc32(dac));
+    return platform::host::crc32_text(platform::host::dac_crc32(dac));
 }
 
 TEST(TrailsRun, ShowsFrame2928AndEndsInMode13WithPhase112sPalette) {
@@ -59,7 +53,7 @@ TEST(TrailsRun, ShowsFrame2928AndEndsInMode13WithPhase112sPalette) {
     // palette only after its retrace, so refresh 2 finds frame 1's.
     static const std::array<uint8_t, platform::frame_bytes> black{};
     const platform::host::ScreenView blank{platform::video_mode::graphics_320x200, black.data(), nullptr};
-    EXPECT_EQ(refreshes[0].at("video_crc32"), crc_text(platform::host::video_crc32(blank)));
+    EXPECT_EQ(refreshes[0].at("video_crc32"), platform::host::crc32_text(platform::host::video_crc32(blank)));
     EXPECT_EQ(refreshes[0].at("dac_crc32"), palette_crc(0, true));
     EXPECT_EQ(refreshes[1].at("dac_crc32"), palette_crc(1));
     EXPECT_EQ(refreshes[256].at("dac_crc32"), palette_crc(0));  // frame 256 turns the phase back to 0
