@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "platform/host/run_log.h"
@@ -15,20 +14,14 @@ namespace {
 using namespace platform::host;
 using test_support::ProgramRun;
 
-std::string crc_text(uint32_t crc) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", crc);
-    return text;
-}
-
 std::string picture_crc(const std::vector<uint8_t>& picture) {
-    return crc_text(video_crc32(ScreenView{platform::video_mode::graphics_320x200, picture.data(), nullptr}));
+    return crc32_text(video_crc32(ScreenView{platform::video_mode::graphics_320x200, picture.data(), nullptr}));
 }
 
 std::string faded_dac_crc(uint8_t level) {
     Palette palette = default_vga_palette();
     for (int entry = 0; entry < 255; ++entry) palette[entry] = {level, level, level};
-    return crc_text(dac_crc32(palette));
+    return crc32_text(dac_crc32(palette));
 }
 
 // Refresh n of the run (n from 1).
@@ -42,7 +35,7 @@ TEST(IntroScreens, TitleFlightFadeAndClosingScreenFollowEachOtherRefreshByRefres
     ASSERT_EQ(refreshes.size(), 2120u);
     const std::string title = picture_crc(still_screen_picture(test_support::title_texts));
     const std::string closing = picture_crc(still_screen_picture(test_support::closing_texts));
-    const std::string default_dac = crc_text(dac_crc32(default_vga_palette()));
+    const std::string default_dac = crc32_text(dac_crc32(default_vga_palette()));
 
     for (int n = 1; n <= 500; ++n) {
         ASSERT_EQ(refresh(refreshes, n).at("video_crc32"), title) << n;
