@@ -1,8 +1,102 @@
 #include "intro/sound/music.h"
 
-namespace intro {
+#include "intro/intro.h"
+#include "intro/sound/fm_driver.h"
 
-void install_music_timer() {}
-void remove_music_timer() {}
+namespace intro {
+namespace {
+
+constexpr uint8_t timer_channel0_square_wave = 0x36;  // channel 0, low then high byte, mode 3, binary
+constexpr uint8_t silent_word = 0;
+
+uint8_t low_byte(uint16_t word) { return static_cast<uint8_t>(word & 0xFF); }
+uint8_t high_byte(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
+
+uint16_t word_at(uint16_t position) {
+    const NoteLists& lists = music_state.note_lists;
+    return static_cast<uint16_t>(lists[position] | lists[position + 1] << 8);
+}
+
+void set_word_at(uint16_t position, uint16_t word) {
+    music_state.note_lists[position] = low_byte(word);
+    music_state.note_lists[position + 1] = high_byte(word);
+}
+
+void load_timer_divisor(uint16_t divisor) {
+    platform::out_port(platform::port::pit_command, timer_channel0_square_wave);
+    platform::out_port(platform::port::pit_channel0, low_byte(divisor));
+    platform::out_port(platform::port::pit_channel0, high_byte(divisor));
+}
+
+// Copies the chord entry at chord_position into list C's three frequency words and
+// moves on to the next entry, back to the first after the last.
+void change_chord() {
+    MusicState& music = music_state;
+    for (uint16_t note = 0; note < chord_entry_words; ++note)
+        set_word_at(static_cast<uint16_t>(list_c + note * record_bytes), music.chord_list[music.chord_position + note]);
+    music.chord_position = static_cast<uint16_t>(music.chord_position + chord_entry_words);
+    if (music.chord_list[music.chord_position] == end_marker) music.chord_position = 0;
+}
+
+}  // namespace
+
+void install_music_timer() {
+    music_state.saved_timer_vector = platform::get_interrupt_vector(platform::timer_interrupt);
+    platform::disable_interrupts();
+    platform::set_interrupt_vector(platform::timer_interrupt, music_timer_interrupt);
+    load_timer_divisor(music_timer_divisor);
+    platform::enable_interrupts();
+}
+
+void remove_music_timer() {
+    platform::disable_interrupts();
+    platform::set_interrupt_vector(platform::timer_interrupt, music_state.saved_timer_vector);
+    load_timer_divisor(removed_timer_divisor);
+    platform::enable_interrupts();
+}
+
+// Entered on IRQ 0 with interrupts off. On the PC it saves and restores the interrupted
+// code's full register state around the tick; here the host's call does that. It
+// never chains to the saved handler, so the system's own clock stands still.
+void music_timer_interrupt() {
+    music_tick();
+    platform::out_port(platform::port::pic_command, platform::end_of_interrupt);
+}
+
+void music_tick() {
+    MusicState& music = music_state;
+    uint8_t voice = 0;
+    do {
+        step_voice(voice);
+        ++voice;
+    } while (music.voice_table[voice].position != end_marker);
+
+    // Applied after the voices' step, so a note that starts on this tick still comes
+    // from list A; every note after it is list B's first.
+    if (intro_state.music_stage == 1) {
+        music.voice_table[0].position = list_b;
+        music.voice_table[2].position = list_b;
+    }
+
+    if (++music.chord_ticks == chord_change_ticks) {
+        music.chord_ticks = 0;
+        change_chord();
+    }
+}
+
+void step_voice(uint8_t voice) {
+    Voice& v = music_state.voice_table[voice];
+    if (v.tick_counter == note_starts) {
+        uint16_t position = v.position;
+        v.tick_counter = music_state.note_lists[position + 2];
+        if (v.legato != 1) fm_note_off(voice, silent_word);
+        fm_note_on(voice, word_at(position));
+        position = static_cast<uint16_t>(position + record_bytes);
+        // A jump leads straight to a note record; its target is not looked at again.
+        if (music_state.note_lists[position] == jump_record) position = word_at(static_cast<uint16_t>(position + 1));
+        v.position = position;
+    }
+    --v.tick_counter;  // wraps from 0 to 0xFF: the next tick starts the next note
+}
 
 }  // namespace intro

@@ -134,6 +134,7 @@ void Machine::write_timer(uint16_t port, uint8_t value) {
 // ---- ports ------------------------------------------------------------------------
 
 uint8_t Machine::in_port(uint16_t port) {
+    for (auto* observer : observers_) observer->on_port_read(port);
     switch (port) {
         case port::input_status: return read_input_status();
         case port::keyboard_data: return last_scan_code_;
@@ -143,6 +144,7 @@ uint8_t Machine::in_port(uint16_t port) {
 }
 
 void Machine::out_port(uint16_t port, uint8_t value) {
+    for (auto* observer : observers_) observer->on_port_write(port, value);
     switch (port) {
         case port::pic_command:
             if (value == end_of_interrupt) irq0_in_service_ = false;

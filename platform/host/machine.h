@@ -52,6 +52,9 @@ public:
     // IRQ 0 number n of the program's own handler is raised, before the handler runs.
     virtual void on_tick(int64_t /*n*/, VirtualTime) {}
     virtual void on_opl_write(VirtualTime, uint8_t /*reg*/, uint8_t /*value*/) {}
+    // Every port access of the program, as it is made (tests follow exact port patterns).
+    virtual void on_port_read(uint16_t /*port*/) {}
+    virtual void on_port_write(uint16_t /*port*/, uint8_t /*value*/) {}
     // Mono samples of the OPL2 at opl_sample_rate_hz, in order, without gaps.
     virtual void on_audio(const int16_t* /*samples*/, size_t /*count*/) {}
     virtual void on_exit(const ExitView&) {}
