@@ -1,5 +1,6 @@
 #pragma once
-// RandomSource: the 32-bit linear congruential generator that shapes the box field.
+// RandomSource: the 32-bit linear congruential generator that shapes the box field. It
+// starts at 0 on every run, so the field is the same every time.
 
 #include <cstdint>
 
@@ -10,6 +11,7 @@ struct RandomSource {
 };
 inline RandomSource random_source;
 
+// The next draw: bits 15 to 27 of the new state, less 4096 (−4096 to 4095).
 int32_t random_draw();
 
 }  // namespace intro
