@@ -1,0 +1,69 @@
+// The emulated OPL2 cores behind the machine: a write lands on its own sample, and a
+// note sounds at the pitch its F-number, block and multiplier give.
+
+#include "platform/host/opl_chip.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/host/capture.h"
+#include "platform/host/machine.h"
+#include "platform/platform.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/sound_analysis.h"
+
+namespace {
+
+using namespace platform::host;
+
+struct SampleRecorder : MachineObserver {
+    std::vector<int16_t> samples;
+    void on_audio(const int16_t* s, size_t count) override { samples.insert(samples.end(), s, s + count); }
+};
+
+void opl_write(uint8_t reg, uint8_t value) {
+    platform::out_port(platform::port::opl_index, reg);
+    platform::out_port(platform::port::opl_data, value);
+}
+
+// A plain sine on channel 0: the modulator silenced, the carrier at full level with
+// instant attack and no decay, multiplier 1; F-number 580 in block 4 is 440.0 Hz.
+void key_on_sine() {
+    opl_write(0x20, 0x21);  // sustain hold, multiplier 1
+    opl_write(0x23, 0x21);
+    opl_write(0x40, 0x3F);  // modulator silent
+    opl_write(0x43, 0x00);
+    opl_write(0x63, 0xF0);
+    opl_write(0x83, 0x00);
+    opl_write(0xC0, 0x00);
+    opl_write(0xA0, 0x44);
+    opl_write(0xB0, 0x20 | 4 << 2 | 0x02);  // key on, block 4, F-number bits 8-9
+}
+
+class OplChipTest : public test_support::MachineTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OplChipTest, AKeyOnSoundsFromItsOwnSampleAtThePitchOfItsFrequency) {
+    SampleRecorder recorder;
+    machine.add_observer(&recorder);
+    machine.set_opl_chip(make_opl_chip(GetParam()));
+    const VirtualTime key_on_time = units_per_second / 10 + 12345;
+    machine.advance_to(key_on_time);
+    key_on_sine();
+    machine.advance_to(units_per_second + units_per_second / 10);
+
+    const auto first_after = static_cast<size_t>(samples_until(key_on_time, Machine::opl_sample_rate_hz));
+    ASSERT_EQ(recorder.samples.size(), static_cast<size_t>(Machine::opl_sample_rate_hz * 11 / 10));
+    for (size_t i = 0; i < first_after; ++i) ASSERT_EQ(recorder.samples[i], 0) << "sample " << i;
+    size_t first_sound = first_after;
+    while (first_sound < recorder.samples.size() && recorder.samples[first_sound] == 0) ++first_sound;
+    EXPECT_LE(first_sound - first_after, 4u) << "the chip's own pipeline is a few samples at most";
+
+    const std::vector<int16_t> tone(recorder.samples.begin() + first_after + 4970, recorder.samples.end());
+    EXPECT_GT(test_support::rms(tone), 1000);
+    EXPECT_NEAR(test_support::peak_frequency(tone, 49716, 300, 600), 580 * 49716.0 / (1 << 16), 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cores, OplChipTest, ::testing::Values("nuked", "ym3812"));
+
+TEST(OplChip, AnUnknownCoreIsAHostError) { EXPECT_THROW(make_opl_chip("opl4"), HostError); }
+
+}  // namespace
