@@ -1,0 +1,71 @@
+// Arbitrary triangles, every value drawn over the whole signed 16-bit range or near the
+// frame: fill_triangle never touches the 1536 bytes of the segment beyond the frame, and
+// its picture equals the plain row-by-row oracle's, shortcuts and all.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "intro/frame_buffers.h"
+#include "intro/render/depth_order.h"
+#include "intro/render/rasterizer.h"
+#include "tests/intro/reference_rasterizer.h"
+#include "tests/support/machine_fixture.h"
+
+namespace {
+
+using namespace intro;
+
+constexpr uint8_t guard_byte = 0xA5;
+
+class RasterizerPropertyTest : public test_support::MachineTest {
+protected:
+    void SetUp() override {
+        frame_buffers = {};
+        bind_back_buffer();
+        build_row_offsets();
+        bind_span_buffer();
+        segment = machine.memory_at(uint32_t{back_buffer_home_segment} << 4);
+        std::memset(segment, 0, platform::frame_bytes);
+        std::memset(segment + platform::frame_bytes, guard_byte, 65536 - platform::frame_bytes);
+        expected.fill(0);
+    }
+
+    // Fills count triangles whose x and y values come from the two ranges.
+    void throw_triangles(int count, std::pair<int, int> xs, std::pair<int, int> ys, uint32_t seed) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> x_value(xs.first, xs.second), y_value(ys.first, ys.second);
+        std::uniform_int_distribution<int> colour(1, 255);
+        for (int i = 0; i < count; ++i) {
+            std::array<int16_t, 6> v{};
+            for (size_t k = 0; k < v.size(); ++k)
+                v[k] = static_cast<int16_t>(k % 2 == 0 ? x_value(random) : y_value(random));
+            depth_order.face_colour = static_cast<uint8_t>(colour(random));
+            fill_triangle(v[0], v[1], v[2], v[3], v[4], v[5]);
+            reference::fill_triangle(expected, depth_order.face_colour, v[0], v[1], v[2], v[3], v[4], v[5]);
+            ASSERT_EQ(0, std::memcmp(segment, expected.data(), expected.size()))
+                << "triangle " << i << ": (" << v[0] << ", " << v[1] << "), (" << v[2] << ", " << v[3] << "), ("
+                << v[4] << ", " << v[5] << ")";
+            for (uint32_t offset = platform::frame_bytes; offset < 65536; ++offset)
+                ASSERT_EQ(segment[offset], guard_byte) << "offset " << offset << " written by triangle " << i;
+        }
+    }
+
+    uint8_t* segment = nullptr;
+    reference::Picture expected{};
+};
+
+constexpr std::pair<int, int> whole_range{-32768, 32767};
+
+TEST_F(RasterizerPropertyTest, TrianglesOverTheWhole16BitRange) { throw_triangles(60000, whole_range, whole_range, 1); }
+
+TEST_F(RasterizerPropertyTest, TrianglesAroundTheFrame) {
+    throw_triangles(40000, {-2000, 2300}, {-2000, 2200}, 2);
+    throw_triangles(20000, {-40, 360}, {-40, 240}, 3);
+}
+
+// Rows far above and below the frame, with edges too steep for the shortcut to apply.
+TEST_F(RasterizerPropertyTest, TallTrianglesCrossingTheFrame) { throw_triangles(1500, {-400, 720}, whole_range, 4); }
+
+}  // namespace
