@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "intro/frame_buffers.h"
 #include "intro/intro.h"
+#include "intro/still_screens.h"
 #include "tests/intro/sound_fixture.h"
 
 namespace {
@@ -249,6 +251,36 @@ TEST_F(MusicTest, EachInterruptRunsOneTickThenAcknowledgesAndNeverChains) {
     EXPECT_TRUE(recorder.opl.empty());
     EXPECT_EQ(previous_handler_calls, 70);
     EXPECT_EQ(intro::music_state.voice_table[0].position, state_at_removal[0].position);
+}
+
+// ---- in intro's run ---------------------------------------------------------------
+
+TEST_F(MusicTest, InIntroTheFirstTickToSeeMusicStageComesRightAfterTheTitlesLastRetrace) {
+    // What each tick finds, taken as it is raised: the main flow cannot run again
+    // before its handler does.
+    struct StageWatcher : platform::host::MachineObserver {
+        explicit StageWatcher(platform::host::Machine& m) : machine(m) {}
+        void on_tick(int64_t n, VirtualTime) override {
+            if (first_with_stage == 0 && intro::intro_state.music_stage == 1) {
+                first_with_stage = n;
+                retraces_then = machine.retraces_started();
+            }
+        }
+        platform::host::Machine& machine;
+        int64_t first_with_stage = 0;
+        int64_t retraces_then = 0;
+    } watcher(machine);
+    machine.add_observer(&watcher);
+    intro::frame_buffers = {};
+    intro::still_screens = {};
+    try {
+        intro::intro_main();
+    } catch (const platform::host::ProgramEnded&) {
+    }
+    EXPECT_EQ(watcher.retraces_then, 500);
+    EXPECT_EQ(watcher.first_with_stage, 501);  // tick 501 at 7.139 s, retrace 500 at 7.134 s
+    EXPECT_EQ(machine.interrupt_vector(platform::timer_interrupt), intro::music_state.saved_timer_vector);
+    EXPECT_EQ(machine.timer_divisor(), 59659u);
 }
 
 }  // namespace
