@@ -6,13 +6,12 @@
 #include "platform/host/opl_chip.h"
 
 #include <adplug/emuopl.h>
-
-#include "platform/host/capture.h"
-#include "platform/host/machine.h"
-
 extern "C" {
 #include <adplug/nukedopl.h>
 }
+
+#include "platform/host/capture.h"
+#include "platform/host/machine.h"
 
 namespace platform::host {
 namespace {

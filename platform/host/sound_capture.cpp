@@ -73,7 +73,7 @@ private:
 constexpr uint32_t wav_rate = static_cast<uint32_t>(Machine::opl_sample_rate_hz);
 constexpr uint16_t wav_bytes_per_sample = 2;
 constexpr uint32_t wav_header_bytes = 44;
-// RIFF sizes are 32-bit: past this much sound (about six hours) the rest is left out.
+// RIFF sizes are 32-bit: past this much sound (about twelve hours) the rest is left out.
 constexpr uint32_t wav_max_data_bytes = std::numeric_limits<uint32_t>::max() - wav_header_bytes;
 
 std::vector<uint8_t> wav_header(uint32_t data_bytes) {
