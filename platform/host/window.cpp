@@ -1,10 +1,456 @@
+// The window front end: the machine's pictures in an SDL window, its sound on the sound
+// device and the host's keys at its keyboard port, in real time.
+//
+// The window watches the machine like any observer. At each refresh it takes a copy of
+// the screen and holds the machine until the wall clock comes within a small lead of the
+// refresh's virtual time; while it waits it presents each held picture as its moment
+// comes and passes on the host's events. So the machine runs a little ahead of the wall
+// clock (its sound is queued that far ahead of playback), the pictures appear on time,
+// and neither ever follows the display's own rate.
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/host/audio_output.h"
+#include "platform/host/frame_pacing.h"
 #include "platform/host/front_end.h"
+#include "platform/host/png_capture.h"
+#include "platform/host/scan_codes.h"
+#include "platform/host/window_scaling.h"
 
 namespace platform::host {
+namespace {
 
-std::unique_ptr<FrontEnd> open_window(const Program&, const HostOptions&, Machine&, std::string& why_not) {
-    why_not = "this build has no window front end";
-    return nullptr;
+using Clock = std::chrono::steady_clock;
+
+// How far the machine may run ahead of the wall clock: the sound queued ahead of its
+// playback, and the pictures waiting for their moment.
+constexpr std::chrono::milliseconds machine_lead{40};
+// A machine this far behind the wall clock (the host was suspended or stopped in a
+// debugger) goes on from where it is rather than racing to catch up.
+constexpr std::chrono::milliseconds resync_after{250};
+
+constexpr int default_width = 1280;
+constexpr int default_height = 960;
+constexpr int minimum_height = 240;
+
+// The screen at one moment, held until it is due.
+struct Picture {
+    VirtualTime t = 0;
+    bool graphics = false;
+    std::array<uint8_t, frame_bytes> pixels{};
+    Palette dac{};
+};
+
+bool is_modifier(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+        case SDLK_LALT:
+        case SDLK_RALT:
+        case SDLK_LGUI:
+        case SDLK_RGUI: return true;
+        default: return false;
+    }
+}
+
+// F11, and Enter with Alt held: the window's own keys, which the program never sees.
+bool is_fullscreen_key(const SDL_Keysym& key) {
+    return key.sym == SDLK_F11 || ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT));
+}
+
+// SDL falls back on drivers that draw nowhere where there is no display; those only
+// when asked for by name (SDL_VIDEODRIVER).
+bool shows_on_a_screen(const char* driver) {
+    const bool asked_for = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+    return driver && (asked_for || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0));
+}
+
+// Whether the renderer's work is done by the processor after all: SDL's software
+// renderer, or a GL without a graphics card under it.
+bool renders_on_processor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned gl_renderer = 0x1F01;
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const auto* name = get_string ? reinterpret_cast<const char*>(get_string(gl_renderer)) : nullptr;
+    return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") || std::strstr(name, "Software"));
+}
+
+class Window final : public FrontEnd {
+public:
+    Window(const Program& program, const HostOptions& options, Machine& machine);
+    ~Window() override;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Empty where the window is open; otherwise why it could not be.
+    const std::string& failure() const { return failure_; }
+
+    void on_refresh(const RefreshView& view) override;
+    void on_audio(const int16_t* samples, size_t count) override;
+    void on_exit(const ExitView& view) override;
+    void after_program_end(Machine&) override;
+
+private:
+    void open_renderer();
+    void start_clock();
+    void keep_pace(Clock::time_point until);
+    void present_due_picture(Clock::time_point now);
+    Clock::time_point due(VirtualTime t) const { return start_ + wall_offset(t); }
+    void hold(VirtualTime t, const ScreenView& screen);
+    void handle_events();
+    void handle_event(const SDL_Event& event);
+    void handle_key(const SDL_KeyboardEvent& key);
+    void close();
+    void update_display_rate();
+    void show(const Picture& picture);
+    void redraw();
+    void draw_with_renderer();
+    void draw_into_surface();
+
+    Machine& machine_;
+    bool exit_at_end_ = false;
+    std::string failure_;
+    bool video_started_ = false;
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<AudioOutput> audio_;
+    int display_hz_ = 0;
+
+    std::vector<uint32_t> colours_ = std::vector<uint32_t>(frame_bytes);  // the picture shown
+    bool shown_any_ = false;
+    // With a graphics card: the two steps of the scaling as textures.
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* source_ = nullptr;     // the 320 × 200 picture
+    SDL_Texture* prescaled_ = nullptr;  // enlarged by whole numbers, nearest neighbour
+    int prescaled_width_ = 0, prescaled_height_ = 0;
+    // Without one: the same two steps on the processor, into the window's own surface.
+    SharpScaler scaler_;
+    SDL_Surface* laid_out_surface_ = nullptr;
+    int laid_out_width_ = 0, laid_out_height_ = 0;
+    PixelRect surface_place_;
+    std::vector<uint32_t> scaled_;
+
+    bool clock_started_ = false;
+    Clock::time_point start_;  // wall time of virtual time 0
+    std::deque<std::unique_ptr<Picture>> held_;
+    std::vector<std::unique_ptr<Picture>> spare_;
+    bool ends_in_graphics_ = false;
+    bool closed_ = false;
+    bool key_pressed_ = false;
+};
+
+Window::Window(const Program& program, const HostOptions& options, Machine& machine)
+    : machine_(machine), exit_at_end_(options.exit_at_end) {
+    // The host's own SIGINT and SIGTERM handlers stop the run; SDL's would only post a quit.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        failure_ = SDL_GetError();
+        return;
+    }
+    video_started_ = true;
+    if (!shows_on_a_screen(SDL_GetCurrentVideoDriver())) {
+        failure_ = "no X11 or Wayland display to open a window on";
+        return;
+    }
+    const int scale = static_cast<int>(options.scale);
+    const int width = scale ? scale * frame_width : default_width;
+    const int height = scale ? scale * minimum_height : default_height;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(program.name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!window_) {
+        failure_ = SDL_GetError();
+        return;
+    }
+    open_renderer();
+    if (!renderer_) {
+        // The window's own surface, with no GL behind it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (!SDL_GetWindowSurface(window_)) {
+            failure_ = SDL_GetError();
+            return;
+        }
+    }
+    SDL_SetWindowMinimumSize(window_, frame_width, minimum_height);
+    update_display_rate();
+    audio_ = std::make_unique<AudioOutput>(program.name);
+    show(Picture{});
+}
+
+Window::~Window() {
+    audio_.reset();
+    if (prescaled_) SDL_DestroyTexture(prescaled_);
+    if (source_) SDL_DestroyTexture(source_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// A renderer with a graphics card behind it, or none: a GL that runs on the processor
+// (Mesa's llvmpipe, as under Xvfb) costs several times what the processor's own scaling
+// straight into the window's surface does.
+void Window::open_renderer() {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer_ && !renders_on_processor(renderer_))
+        source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame_width,
+                                    frame_height);
+    if (!source_) {
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        return;
+    }
+    SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+}
+
+// ---- the clock ---------------------------------------------------------------------
+
+// Virtual time 0 is tied to the wall clock when the machine first reports, so that the
+// program's start-up and the opening of captures take nothing from its first moments.
+void Window::start_clock() {
+    if (clock_started_) return;
+    clock_started_ = true;
+    start_ = Clock::now();
+    audio_->start();
+}
+
+// Presents the held pictures as they fall due and passes on events, sleeping between,
+// until the wall clock reaches until or the window is closed.
+void Window::keep_pace(Clock::time_point until) {
+    start_clock();
+    for (;;) {
+        handle_events();
+        if (closed_) return;
+        const Clock::time_point now = Clock::now();
+        present_due_picture(now);
+        if (now >= until) {
+            if (now - until > resync_after) start_ += now - until;
+            return;
+        }
+        Clock::time_point wake = until;
+        if (!held_.empty()) wake = std::min(wake, due(held_.front()->t));
+        std::this_thread::sleep_until(wake);
+    }
+}
+
+// Shows the newest held picture that is due; those before it were never on screen.
+void Window::present_due_picture(Clock::time_point now) {
+    auto newest_due = held_.end();
+    for (auto it = held_.begin(); it != held_.end() && due((*it)->t) <= now; ++it) newest_due = it;
+    if (newest_due == held_.end()) return;
+    show(**newest_due);
+    const auto past = std::next(newest_due);
+    for (auto it = held_.begin(); it != past; ++it) spare_.push_back(std::move(*it));
+    held_.erase(held_.begin(), past);
+}
+
+void Window::hold(VirtualTime t, const ScreenView& screen) {
+    std::unique_ptr<Picture> picture;
+    if (spare_.empty()) {
+        picture = std::make_unique<Picture>();
+    } else {
+        picture = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    picture->t = t;
+    picture->graphics = screen.is_graphics();
+    if (picture->graphics) {
+        std::copy_n(screen.video, frame_bytes, picture->pixels.begin());
+        picture->dac = *screen.dac;
+    }
+    held_.push_back(std::move(picture));
+}
+
+// ---- the machine's reports ---------------------------------------------------------
+
+void Window::on_refresh(const RefreshView& view) {
+    if (closed_) return;
+    if (display_shows_refresh(view.n, display_hz_)) hold(view.t, view.screen);
+    start_clock();
+    keep_pace(due(view.t) - machine_lead);
+}
+
+void Window::on_audio(const int16_t* samples, size_t count) {
+    start_clock();
+    audio_->queue(samples, count);
+}
+
+// The last picture, and the rest of the time until it, so that the sound queued ahead
+// plays out before the window goes or holds still.
+void Window::on_exit(const ExitView& view) {
+    if (closed_) return;
+    ends_in_graphics_ = view.screen.is_graphics();
+    hold(view.t, view.screen);
+    keep_pace(due(view.t));
+}
+
+// A program that ends in graphics mode leaves its last picture up until a key or close.
+void Window::after_program_end(Machine&) {
+    if (closed_ || !ends_in_graphics_ || exit_at_end_) return;
+    key_pressed_ = false;
+    SDL_Event event;
+    while (!closed_ && !key_pressed_ && SDL_WaitEvent(&event)) handle_event(event);
+}
+
+// ---- events ------------------------------------------------------------------------
+
+void Window::handle_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle_event(event);
+}
+
+void Window::handle_event(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT: close(); break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: handle_key(event.key); break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: close(); break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_EXPOSED: redraw(); break;
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED: update_display_rate(); break;
+                default: break;
+            }
+            break;
+        default: break;
+    }
+}
+
+// Every key but the window's own reaches the keyboard port as its set-1 make or break
+// code, after 0xE0 for the extended keys.
+void Window::handle_key(const SDL_KeyboardEvent& key) {
+    const bool pressed = key.type == SDL_KEYDOWN;
+    if (is_fullscreen_key(key.keysym)) {
+        if (pressed && !key.repeat) {
+            const bool fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+        return;
+    }
+    if (pressed && !is_modifier(key.keysym.sym)) key_pressed_ = true;
+    const auto code = set1_key(key.keysym.scancode);
+    if (!code) return;
+    if (code->extended) machine_.key_event(extended_prefix);
+    machine_.key_event(pressed ? code->make : static_cast<uint8_t>(code->make | break_bit));
+}
+
+// Closing the window stops the machine at its next step; the host then finishes every
+// capture.
+void Window::close() {
+    closed_ = true;
+    machine_.request_stop();
+}
+
+void Window::update_display_rate() {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    display_hz_ = (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) ? mode.refresh_rate : 0;
+}
+
+// ---- drawing -----------------------------------------------------------------------
+
+void Window::show(const Picture& picture) {
+    std::array<uint32_t, 256> colours{};
+    colours.fill(0xFF000000u);  // text mode: the front end shows nothing of it
+    if (picture.graphics)
+        for (size_t i = 0; i < colours.size(); ++i) {
+            const PaletteEntry& entry = picture.dac[i];
+            colours[i] = 0xFF000000u | uint32_t{widen_dac_level(entry.red)} << 16 |
+                         uint32_t{widen_dac_level(entry.green)} << 8 | widen_dac_level(entry.blue);
+        }
+    for (size_t i = 0; i < frame_bytes; ++i) colours_[i] = colours[picture.pixels[i]];
+    shown_any_ = true;
+    redraw();
+}
+
+void Window::redraw() {
+    if (!shown_any_) return;
+    if (renderer_)
+        draw_with_renderer();
+    else
+        draw_into_surface();
+}
+
+// The picture enlarged by whole numbers without filtering into a texture, which is
+// then scaled linearly by what is left into its 4:3 place, black around it.
+void Window::draw_with_renderer() {
+    SDL_UpdateTexture(source_, nullptr, colours_.data(), frame_width * sizeof(uint32_t));
+    int output_width = 0, output_height = 0;
+    SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+    const PictureLayout layout = layout_picture(output_width, output_height);
+    if (!prescaled_ || prescaled_width_ != layout.prescale_width || prescaled_height_ != layout.prescale_height) {
+        if (prescaled_) SDL_DestroyTexture(prescaled_);
+        prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                       layout.prescale_width, layout.prescale_height);
+        prescaled_width_ = layout.prescale_width;
+        prescaled_height_ = layout.prescale_height;
+        if (prescaled_) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+    }
+    SDL_Texture* scaled = prescaled_ ? prescaled_ : source_;
+    if (prescaled_) {
+        SDL_SetRenderTarget(renderer_, prescaled_);
+        SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect place{layout.picture.x, layout.picture.y, layout.picture.width, layout.picture.height};
+    SDL_RenderCopy(renderer_, scaled, nullptr, &place);
+    SDL_RenderPresent(renderer_);
+}
+
+// The same two steps on the processor, straight into the window's surface where it
+// takes 32-bit colour as it is, else through a conversion.
+void Window::draw_into_surface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    if (surface != laid_out_surface_ || surface->w != laid_out_width_ || surface->h != laid_out_height_) {
+        const PictureLayout layout = layout_picture(surface->w, surface->h);
+        scaler_.set_layout(layout);
+        surface_place_ = layout.picture;
+        laid_out_surface_ = surface;
+        laid_out_width_ = surface->w;
+        laid_out_height_ = surface->h;
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    }
+    const PixelRect& place = surface_place_;
+    const uint32_t format = surface->format->format;
+    auto* target =
+        static_cast<uint8_t*>(surface->pixels) + place.y * surface->pitch + place.x * surface->format->BytesPerPixel;
+    if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
+        scaler_.scale(colours_.data(), reinterpret_cast<uint32_t*>(target), static_cast<size_t>(surface->pitch) / 4);
+    } else {
+        scaled_.resize(static_cast<size_t>(place.width) * static_cast<size_t>(place.height));
+        scaler_.scale(colours_.data(), scaled_.data(), static_cast<size_t>(place.width));
+        SDL_ConvertPixels(place.width, place.height, SDL_PIXELFORMAT_ARGB8888, scaled_.data(), place.width * 4,
+                          format, target, surface->pitch);
+    }
+    SDL_UpdateWindowSurface(window_);
+}
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> open_window(const Program& program, const HostOptions& options, Machine& machine,
+                                      std::string& why_not) {
+    auto window = std::make_unique<Window>(program, options, machine);
+    if (!window->failure().empty()) {
+        why_not = window->failure();
+        return nullptr;
+    }
+    return window;
 }
 
 }  // namespace platform::host
