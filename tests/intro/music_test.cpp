@@ -5,9 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "intro/frame_buffers.h"
 #include "intro/intro.h"
-#include "intro/still_screens.h"
+#include "tests/intro/intro_reset.h"
 #include "tests/intro/sound_fixture.h"
 
 namespace {
@@ -271,8 +270,7 @@ TEST_F(MusicTest, InIntroTheFirstTickToSeeMusicStageComesRightAfterTheTitlesLast
         int64_t retraces_then = 0;
     } watcher(machine);
     machine.add_observer(&watcher);
-    intro::frame_buffers = {};
-    intro::still_screens = {};
+    intro_test::reset_intro();
     try {
         intro::intro_main();
     } catch (const platform::host::ProgramEnded&) {
