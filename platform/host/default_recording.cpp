@@ -1,0 +1,31 @@
+// Where a run with no display and no capture records itself.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/host/capture.h"
+
+namespace platform::host {
+
+// The file is claimed by creating it, empty, only if it does not exist yet: two runs
+// started at once in the same folder never pick the same name, and nothing that was
+// there is ever overwritten.
+std::string next_default_recording_path(const char* program_name) {
+    for (int n = 1;; ++n) {
+        std::string path = std::string(program_name) + "-" + std::to_string(n) + ".mp4";
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            close(fd);
+            return path;
+        }
+        if (errno != EEXIST)
+            throw HostError("cannot record to '" + path + "' in the current folder: " + std::strerror(errno) +
+                            " (run where you can write, or give --video FILE)");
+    }
+}
+
+}  // namespace platform::host

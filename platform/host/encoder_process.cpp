@@ -1,0 +1,188 @@
+#include "platform/host/encoder_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+extern char** environ;
+
+namespace platform::host {
+namespace {
+
+constexpr int first_stream_fd = 3;
+// Pipe ends are kept above the descriptors the streams take in the program, so that
+// setting up one stream never overwrites the pipe of another.
+constexpr int lowest_pipe_fd = 16;
+// Large pipes let the encoder take a few whole frames at once.
+constexpr int pipe_bytes = 1 << 20;
+// A written-out queue front is dropped once it is this large and half the queue.
+constexpr size_t compact_after = 1 << 20;
+
+int move_above_stream_fds(int fd) {
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, lowest_pipe_fd);
+    const int error = errno;
+    close(fd);
+    if (moved < 0) throw std::system_error(error, std::generic_category(), "fcntl");
+    return moved;
+}
+
+// A write that gives EPIPE, not SIGPIPE, when the reader has gone: the signal is held
+// off on this thread alone for the call and taken back if the write raised it.
+ssize_t write_without_sigpipe(int fd, const uint8_t* data, size_t bytes) {
+    sigset_t pipe_signal, previous;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+    const ssize_t written = write(fd, data, bytes);
+    const int error = errno;
+    if (written < 0 && error == EPIPE) {
+        const timespec no_wait{};
+        sigtimedwait(&pipe_signal, nullptr, &no_wait);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return written;
+}
+
+}  // namespace
+
+EncoderProcess::EncoderProcess(const std::string& program, const std::vector<std::string>& arguments,
+                               size_t stream_count)
+    : streams_(stream_count) {
+    std::vector<int> read_ends;
+    auto close_all = [&] {
+        for (int fd : read_ends) close(fd);
+        for (auto& stream : streams_) close_stream(stream);
+    };
+    try {
+        for (auto& stream : streams_) {
+            int ends[2];
+            if (pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+            read_ends.push_back(move_above_stream_fds(ends[0]));
+            stream.fd = move_above_stream_fds(ends[1]);
+            fcntl(stream.fd, F_SETPIPE_SZ, pipe_bytes);  // a smaller pipe only costs speed
+            fcntl(stream.fd, F_SETFL, O_NONBLOCK);
+        }
+    } catch (...) {
+        close_all();
+        throw;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    for (size_t i = 0; i < read_ends.size(); ++i)
+        posix_spawn_file_actions_adddup2(&actions, read_ends[i], first_stream_fd + static_cast<int>(i));
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    sigaddset(&mask, SIGINT);
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+
+    std::vector<char*> argv;
+    std::string name = program;
+    std::vector<std::string> copies = arguments;
+    argv.push_back(name.data());
+    for (auto& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int error = posix_spawnp(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    for (int fd : read_ends) close(fd);
+    read_ends.clear();
+    if (error != 0) {
+        pid_ = -1;
+        close_all();
+        throw std::system_error(error, std::generic_category(), program);
+    }
+}
+
+EncoderProcess::~EncoderProcess() {
+    if (pid_ > 0) finish();
+}
+
+void EncoderProcess::send(size_t stream_index, const void* data, size_t bytes) {
+    if (broken_) return;
+    Stream& stream = streams_[stream_index];
+    if (stream.sent == stream.queue.size()) {
+        stream.queue.clear();
+        stream.sent = 0;
+    } else if (stream.sent > compact_after && stream.sent * 2 > stream.queue.size()) {
+        stream.queue.erase(stream.queue.begin(), stream.queue.begin() + static_cast<std::ptrdiff_t>(stream.sent));
+        stream.sent = 0;
+    }
+    const auto* bytes_in = static_cast<const uint8_t*>(data);
+    stream.queue.insert(stream.queue.end(), bytes_in, bytes_in + bytes);
+    write_what_fits(stream);
+}
+
+void EncoderProcess::write_what_fits(Stream& stream) {
+    while (!broken_ && stream.queued() > 0) {
+        const ssize_t written = write_without_sigpipe(stream.fd, stream.queue.data() + stream.sent, stream.queued());
+        if (written >= 0) {
+            stream.sent += static_cast<size_t>(written);
+        } else if (errno == EAGAIN) {
+            return;
+        } else if (errno != EINTR) {
+            broken_ = true;  // the program has closed its end: nothing more reaches it
+            for (auto& each : streams_) each.sent = each.queue.size();
+        }
+    }
+}
+
+void EncoderProcess::wait_until_queued_at_most(size_t stream, size_t limit) {
+    while (!broken_ && streams_[stream].queued() > limit) wait_for_room();
+}
+
+// Waits until a pipe with bytes queued can take more, and writes to every such pipe.
+void EncoderProcess::wait_for_room() {
+    std::vector<pollfd> waiting;
+    std::vector<Stream*> owners;
+    for (auto& stream : streams_) {
+        if (stream.fd < 0 || stream.queued() == 0) continue;
+        waiting.push_back({stream.fd, POLLOUT, 0});
+        owners.push_back(&stream);
+    }
+    if (waiting.empty()) return;
+    if (poll(waiting.data(), waiting.size(), -1) < 0) return;  // interrupted: the caller looks again
+    for (size_t i = 0; i < waiting.size(); ++i)
+        if (waiting[i].revents != 0) write_what_fits(*owners[i]);
+}
+
+void EncoderProcess::close_stream(Stream& stream) {
+    if (stream.fd >= 0) close(stream.fd);
+    stream.fd = -1;
+}
+
+int EncoderProcess::finish() {
+    if (pid_ <= 0) return 0;
+    // Each stream ends as soon as it is written out, so that the program is never left
+    // waiting on the end of one while the other still has bytes for it.
+    for (;;) {
+        bool any_queued = false;
+        for (auto& stream : streams_) {
+            if (stream.fd >= 0 && (broken_ || stream.queued() == 0)) close_stream(stream);
+            any_queued = any_queued || stream.fd >= 0;
+        }
+        if (!any_queued) break;
+        wait_for_room();
+    }
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace platform::host

@@ -1,0 +1,57 @@
+#pragma once
+// An encoder program running beside the machine, fed several byte streams at once, one
+// pipe each (its file descriptors 3, 4, ...). The streams are written without blocking
+// from the machine's own thread: whatever a pipe takes now goes out, the rest waits in a
+// queue, and the machine waits only when one stream's queue grows past a limit, and then
+// keeps every pipe flowing while it waits. So the encoder is never starved of one stream
+// while the machine is stuck on another, and the two can never wait on each other.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::host {
+
+class EncoderProcess {
+public:
+    // Starts program, found on PATH, with the arguments (never through a shell), its
+    // standard input on /dev/null and interrupt (Ctrl+C) held off, so that it finishes
+    // from what it was given when the run is stopped. Throws std::system_error when it
+    // cannot be started (ENOENT: no such program).
+    EncoderProcess(const std::string& program, const std::vector<std::string>& arguments, size_t stream_count);
+    ~EncoderProcess();
+    EncoderProcess(const EncoderProcess&) = delete;
+    EncoderProcess& operator=(const EncoderProcess&) = delete;
+
+    // Queues bytes on a stream and writes what the pipes take now.
+    void send(size_t stream, const void* data, size_t bytes);
+    // Waits, keeping every pipe flowing, until the stream's queue holds at most limit
+    // bytes.
+    void wait_until_queued_at_most(size_t stream, size_t limit);
+    // Sends everything queued, ends the streams and waits for the program; gives its
+    // exit status (128 + the signal where one ended it).
+    int finish();
+    // The program stopped reading before its streams ended (it failed or quit).
+    bool stopped_reading() const { return broken_; }
+
+private:
+    struct Stream {
+        int fd = -1;
+        std::vector<uint8_t> queue;
+        size_t sent = 0;  // bytes of queue already written
+        size_t queued() const { return queue.size() - sent; }
+    };
+
+    void write_what_fits(Stream& stream);
+    void wait_for_room();
+    void close_stream(Stream& stream);
+
+    pid_t pid_ = -1;
+    std::vector<Stream> streams_;
+    bool broken_ = false;
+};
+
+}  // namespace platform::host
