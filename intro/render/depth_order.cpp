@@ -1,6 +1,6 @@
 #include "intro/render/depth_order.h"
 
-#include <utility>
+#include <algorithm>
 
 #include "intro/frame_buffers.h"
 #include "intro/render/rasterizer.h"
@@ -10,20 +10,29 @@ namespace intro {
 
 namespace {
 
-void build_depth_list() {
-    for (uint16_t b = 0; b < box_count; ++b) {
-        const auto first_corner = static_cast<uint16_t>(b * box_corners);
-        depth_order.depth_list[b] = {screen_vertices[first_corner].depth, first_corner, static_cast<uint16_t>(b + 1)};
-    }
+DepthEntry entry_of_box(uint16_t b) {
+    const auto first_corner = static_cast<uint16_t>(b * box_corners);
+    return {screen_vertices[first_corner].depth, first_corner, static_cast<uint16_t>(b + 1)};
 }
 
-// An exchange sort that also swaps equal keys: greatest key first, and among equal keys
-// the higher box number first.
-void sort_depth_list() {
-    DepthList& list = depth_order.depth_list;
-    for (uint16_t i = 0; i + 1 < box_count; ++i)
-        for (uint16_t j = i + 1; j < box_count; ++j)
-            if (list[i].key <= list[j].key) std::swap(list[i], list[j]);
+// The list in box order, sorted by exchange, greatest key first. Swapping equal keys too
+// leaves them with the higher box number first. Each key is compared together with its
+// box number, packed into one word: no two words are equal, so the exchange needs no
+// branch (a branch on the keys would be mispredicted half the time) and still gives
+// exactly that order.
+void build_sorted_depth_list() {
+    std::array<uint32_t, box_count> order{};
+    for (uint16_t b = 0; b < box_count; ++b) order[b] = uint32_t{entry_of_box(b).key} << 16 | b;
+    for (uint16_t i = 0; i + 1 < box_count; ++i) {
+        uint32_t greatest = order[i];
+        for (uint16_t j = i + 1; j < box_count; ++j) {
+            const uint32_t other = order[j];
+            order[j] = std::min(greatest, other);
+            greatest = std::max(greatest, other);
+        }
+        order[i] = greatest;
+    }
+    for (uint16_t i = 0; i < box_count; ++i) depth_order.depth_list[i] = entry_of_box(static_cast<uint16_t>(order[i] & 0xFFFF));
 }
 
 void draw_box(const DepthEntry& entry) {
@@ -42,8 +51,7 @@ void draw_box(const DepthEntry& entry) {
 
 void draw_box_field() {
     bind_span_buffer();
-    build_depth_list();
-    sort_depth_list();
+    build_sorted_depth_list();
     for (uint16_t i = 0; i < drawn_boxes; ++i) draw_box(depth_order.depth_list[i]);
 }
 

@@ -14,66 +14,114 @@ namespace {
 constexpr uint16_t last_column = platform::frame_width - 1;
 constexpr uint16_t last_row = platform::frame_height - 1;
 // The frame's first and last rows, biased.
-constexpr int16_t top_row_biased = coordinate_bias;
-constexpr int16_t bottom_row_biased = coordinate_bias + last_row;
+constexpr int top_row_biased = coordinate_bias;
+constexpr int bottom_row_biased = coordinate_bias + last_row;
 
 // The low 16 bits of a value, read as signed: the 16-bit wrap-around of the 386 code.
 int16_t wrap16(int64_t value) { return static_cast<int16_t>(value); }
 
-int16_t clamp_column(int16_t x) { return std::clamp<int16_t>(x, 0, last_column); }
+// An EdgeStepper while it is stepped: its fields as plain ints, each holding its 16-bit
+// value, with the slope's sign and 2 × dy folded in, so that the row loop keeps them
+// in registers and needs no 16-bit loads and stores.
+struct ActiveEdge {
+    int x, error, step, remainder2, two_dy, direction, y, y_end, dy;
 
-// The 16-bit stepping of such an edge is exact integer arithmetic: the error term stays
-// within −2 × dy to 2 × dy, so neither it nor 2 × dy wraps, and the slope is not wrapped.
-bool can_jump(const EdgeStepper& edge) {
-    return edge.dy > 0 && edge.dy <= 16383 && edge.step >= 0 && edge.remainder2 >= 0;
-}
+    explicit ActiveEdge(const EdgeStepper& e)
+        : x(e.x), error(e.error), step(wrap16(e.direction * e.step)), remainder2(e.remainder2),
+          two_dy(wrap16(2 * e.dy)), direction(e.direction), y(e.y), y_end(e.y_end), dy(e.dy) {}
 
-// The edge as `rows` calls of step_edge leave it, for an edge that can_jump: the error
-// term takes every carry into the column at once and keeps its range −2 × dy to 0.
-void jump_edge(EdgeStepper& edge, int32_t rows) {
-    const int32_t two_dy = 2 * edge.dy;
-    const int64_t error = edge.error + int64_t{rows} * edge.remainder2;
-    const int64_t carries = (error + two_dy) / two_dy;
-    edge.error = wrap16(error - carries * two_dy);
-    edge.x = wrap16(edge.x + edge.direction * (int64_t{rows} * edge.step + carries));
-    edge.y = wrap16(edge.y + rows);
-}
+    EdgeStepper stepper() const {
+        return {wrap16(x),  wrap16(error), wrap16(direction * step), wrap16(remainder2),
+                wrap16(y),  wrap16(y_end), wrap16(dy),               wrap16(direction)};
+    }
+
+    // One row on; the carry is taken without a branch, since it comes about as often as
+    // not. Returns whether the edge has ended.
+    bool advance() {
+        x = wrap16(x + step);
+        error = wrap16(error + remainder2);
+        const int carry = error >= 0 ? -1 : 0;
+        x = wrap16(x + (direction & carry));
+        error = wrap16(error - (two_dy & carry));
+        y = wrap16(y + 1);
+        return y >= y_end;
+    }
+    int16_t column() const { return wrap16(x - coordinate_bias); }
+
+    // Whether the 16-bit stepping is exact integer arithmetic: the error term then stays
+    // within −2 × dy to 2 × dy, so neither it nor 2 × dy wraps, and the slope is not wrapped.
+    bool can_jump() const { return dy > 0 && dy <= 16383 && direction * step >= 0 && remainder2 >= 0; }
+
+    // The edge as `rows` calls of advance leave it, for an edge that can_jump: every carry
+    // is taken into the column at once and the error term keeps its range −2 × dy to 0.
+    void jump(int rows) {
+        const int64_t sum = error + int64_t{rows} * remainder2;
+        const int64_t carries = (sum + two_dy) / two_dy;
+        error = wrap16(sum - carries * two_dy);
+        x = wrap16(x + int64_t{rows} * step + direction * carries);
+        y = wrap16(y + rows);
+    }
+};
 
 // Rows above the frame draw nothing, so both edges are moved past them at once, as long
 // as neither ends on the way (the row loop then stops as it would have). Returns the
 // number of rows skipped.
-int32_t skip_rows_above_frame(int16_t row, EdgeStepper& short_edge, EdgeStepper& long_edge) {
-    if (!can_jump(short_edge) || !can_jump(long_edge)) return 0;
-    const int32_t rows = std::min({int32_t{top_row_biased} - row, short_edge.y_end - short_edge.y - 1,
-                                   long_edge.y_end - long_edge.y - 1});
+int skip_rows_above_frame(int row, ActiveEdge& short_edge, ActiveEdge& long_edge) {
+    if (!short_edge.can_jump() || !long_edge.can_jump()) return 0;
+    const int rows = std::min({top_row_biased - row, short_edge.y_end - short_edge.y - 1, long_edge.y_end - long_edge.y - 1});
     if (rows <= 0) return 0;
-    jump_edge(short_edge, rows);
-    jump_edge(long_edge, rows);
+    short_edge.jump(rows);
+    long_edge.jump(rows);
     return rows;
+}
+
+// draw_span's work once the row is known to lie in the frame.
+inline void span_in_row(uint16_t row_start, int first, int second) {
+    if (static_cast<uint16_t>(first) >= last_column && static_cast<uint16_t>(second) > last_column) return;
+    const int a = std::clamp<int>(first, 0, last_column);
+    const int b = std::clamp<int>(second, 0, last_column);
+    const uint8_t colour = depth_order.face_colour;
+    if (a == b) {
+        frame_buffers.pixel_binding.write_byte(static_cast<uint16_t>(row_start + a), colour);
+        return;
+    }
+    const auto [left, right] = std::minmax(a, b);
+    frame_buffers.span_binding.fill_span(static_cast<uint16_t>(row_start + left), static_cast<uint16_t>(right - left + 1),
+                                         colour);
 }
 
 // One part of the triangle: a span per row from `row` (biased) down, the short edge's
 // end first, until an edge ends. True when the short edge ended, so that the lower part
 // follows. The biased row only grows, so nothing is left to draw below the frame.
-bool fill_rows(int16_t row, EdgeStepper& short_edge, EdgeStepper& long_edge, int16_t x_short, int16_t& x_long) {
+bool fill_rows(int row, ActiveEdge& short_edge, ActiveEdge& long_edge, int x_short, int& x_long) {
+    ActiveEdge s = short_edge, l = long_edge;
+    int x_l = x_long;
+    bool short_ended = false;
     for (;;) {
-        if (row > bottom_row_biased) return false;
+        if (row > bottom_row_biased) break;
         if (row < top_row_biased) {
-            if (const int32_t skipped = skip_rows_above_frame(row, short_edge, long_edge)) {
-                row = wrap16(row + skipped);
-                x_short = wrap16(short_edge.x - coordinate_bias);
-                x_long = wrap16(long_edge.x - coordinate_bias);
+            if (const int skipped = skip_rows_above_frame(row, s, l)) {
+                row += skipped;
+                x_short = s.column();
+                x_l = l.column();
             }
         }
-        draw_span(wrap16(row - coordinate_bias), x_short, x_long);
+        const auto frame_row = static_cast<uint16_t>(row - coordinate_bias);
+        if (frame_row <= last_row) span_in_row(frame_buffers.row_offsets[frame_row], x_short, x_l);
         row = wrap16(row + 1);
-        const EdgeStep short_step = step_edge(short_edge);
-        x_short = short_step.column;
-        if (short_step.ended) return true;
-        const EdgeStep long_step = step_edge(long_edge);
-        x_long = long_step.column;
-        if (long_step.ended) return false;
+        const bool ended = s.advance();
+        x_short = s.column();
+        if (ended) {
+            short_ended = true;
+            break;
+        }
+        const bool long_ended = l.advance();
+        x_l = l.column();
+        if (long_ended) break;
     }
+    long_edge = l;
+    x_long = x_l;
+    return short_ended;
 }
 
 }  // namespace
@@ -96,30 +144,15 @@ EdgeStepper init_edge(int16_t xs, int16_t ys, int16_t xe, int16_t ye) {
 }
 
 EdgeStep step_edge(EdgeStepper& edge) {
-    edge.x = wrap16(edge.x + edge.direction * edge.step);
-    edge.error = wrap16(edge.error + edge.remainder2);
-    if (edge.error >= 0) {
-        edge.x = wrap16(edge.x + edge.direction);
-        edge.error = wrap16(edge.error - 2 * edge.dy);
-    }
-    edge.y = wrap16(edge.y + 1);
-    return {wrap16(edge.x - coordinate_bias), edge.y >= edge.y_end};
+    ActiveEdge active(edge);
+    const bool ended = active.advance();
+    edge = active.stepper();
+    return {active.column(), ended};
 }
 
 void draw_span(int16_t row, int16_t first, int16_t second) {
     if (static_cast<uint16_t>(row) > last_row) return;
-    if (static_cast<uint16_t>(first) >= last_column && static_cast<uint16_t>(second) > last_column) return;
-    const int16_t a = clamp_column(first);
-    const int16_t b = clamp_column(second);
-    const uint16_t row_start = frame_buffers.row_offsets[static_cast<uint16_t>(row)];
-    const uint8_t colour = depth_order.face_colour;
-    if (a == b) {
-        frame_buffers.pixel_binding.write_byte(static_cast<uint16_t>(row_start + a), colour);
-        return;
-    }
-    const auto [left, right] = std::minmax(a, b);
-    frame_buffers.span_binding.fill_span(static_cast<uint16_t>(row_start + left), static_cast<uint16_t>(right - left + 1),
-                                         colour);
+    span_in_row(frame_buffers.row_offsets[static_cast<uint16_t>(row)], first, second);
 }
 
 void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
@@ -151,15 +184,14 @@ void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, i
             std::swap(y0, y1);
         }
     }
-    EdgeStepper short_edge = init_edge(x0, y0, x1, y1);
-    EdgeStepper long_edge = init_edge(x0, y0, x2, y2);
-    const int16_t x_top = wrap16(x0 - coordinate_bias);
-    int16_t x_long = x_top;
-    if (!fill_rows(y0, short_edge, long_edge, x_top, x_long)) return;
+    ActiveEdge short_edge(init_edge(x0, y0, x1, y1));
+    ActiveEdge long_edge(init_edge(x0, y0, x2, y2));
+    int x_long = x0 - coordinate_bias;
+    if (!fill_rows(y0, short_edge, long_edge, x0 - coordinate_bias, x_long)) return;
     // The lower part: the short edge again from the middle corner; the long edge goes on
     // from where it stands, a row behind.
-    short_edge = init_edge(x1, y1, x2, y2);
-    fill_rows(y1, short_edge, long_edge, wrap16(x1 - coordinate_bias), x_long);
+    short_edge = ActiveEdge(init_edge(x1, y1, x2, y2));
+    fill_rows(y1, short_edge, long_edge, x1 - coordinate_bias, x_long);
 }
 
 }  // namespace intro

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 #include "intro/frame_buffers.h"
@@ -82,6 +83,29 @@ TEST_F(DepthOrderTest, AmongEqualKeysTheHigherBoxIsDrawnFirst) {
     // The hidden boxes, all of one key, follow from the highest number down.
     EXPECT_EQ(order[2], 69);
     EXPECT_EQ(order.back(), 0);
+}
+
+TEST_F(DepthOrderTest, TheOrderIsThatOfTheExchangeSortThatSwapsEqualKeys) {
+    std::mt19937 random(7);
+    for (int trial = 0; trial < 200; ++trial) {
+        // Few distinct keys, so that ties abound, and keys of both halves of the range.
+        std::uniform_int_distribution<int> key(0, trial % 2 == 0 ? 6 : 65535);
+        DepthList expected{};
+        for (uint16_t b = 0; b < box_count; ++b) {
+            const auto k = static_cast<uint16_t>(key(random) * (trial % 4 == 0 ? 10000 : 1));
+            screen_vertices[b * box_corners].depth = k;
+            expected[b] = {k, static_cast<uint16_t>(8 * b), static_cast<uint16_t>(b + 1)};
+        }
+        for (int i = 0; i < 69; ++i)
+            for (int j = i + 1; j < 70; ++j)
+                if (expected[i].key <= expected[j].key) std::swap(expected[i], expected[j]);
+        draw_box_field();
+        for (int i = 0; i < box_count; ++i) {
+            ASSERT_EQ(depth_order.depth_list[i].key, expected[i].key) << trial << " " << i;
+            ASSERT_EQ(depth_order.depth_list[i].first_corner, expected[i].first_corner) << trial << " " << i;
+            ASSERT_EQ(depth_order.depth_list[i].base_colour, expected[i].base_colour) << trial << " " << i;
+        }
+    }
 }
 
 TEST_F(DepthOrderTest, TheBoxWithTheSmallestKeyIsTheOneLeftOut) {

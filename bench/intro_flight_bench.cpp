@@ -1,0 +1,88 @@
+// One whole pass of intro's flight (present, clear, camera, transform, draw, scroll) at
+// passes 1, 150 and 600, and fill_triangle alone. Target: a pass in at most 15 µs
+// (median) on one core; its floor is the clear and the copy, 2 × 64000 bytes.
+
+#include <benchmark/benchmark.h>
+
+#include "intro/frame_buffers.h"
+#include "intro/intro.h"
+#include "intro/random_source.h"
+#include "intro/render/box_field.h"
+#include "intro/render/camera.h"
+#include "intro/render/depth_order.h"
+#include "intro/render/rasterizer.h"
+#include "intro/render/transform.h"
+#include "intro/sine_table.h"
+#include "platform/host/machine.h"
+
+namespace {
+
+using namespace intro;
+
+// The machine with intro's tables built and the box field as the pre-roll leaves it.
+struct Flight {
+    platform::host::Machine machine{platform::host::MachineConfig{0x90000, nullptr}};
+    platform::host::MachineScope scope{machine};
+
+    Flight() {
+        intro_state = {};
+        frame_buffers = {};
+        random_source = {};
+        camera = {};
+        depth_order = {};
+        bind_back_buffer();
+        build_row_offsets();
+        build_sine_table(sine_table.data(), sine_period);
+        build_sine_table(sine_table.data() + sine_period, sine_period);
+        generate_box_field();
+        platform::set_video_mode(platform::video_mode::graphics_320x200);
+        intro_state.scroll_enabled = 1;
+        for (int step = 0; step < pre_roll_steps; ++step) scroll_box_field();
+        intro_state.scroll_enabled = 0;
+    }
+};
+
+// The drawing work of one pass of the frame loop.
+void run_pass() {
+    present_frame();
+    clear_back_buffer();
+    update_camera();
+    transform_vertices();
+    draw_box_field();
+    scroll_box_field();
+}
+
+void BM_FlightPass(benchmark::State& state) {
+    Flight flight;
+    const auto pass = static_cast<int>(state.range(0));
+    for (int p = 1; p < pass; ++p) run_pass();
+    // Every iteration runs the same pass again from the same state.
+    const Camera camera_before = camera;
+    const BoxField field_before = box_field;
+    const IntroState schedule_before = intro_state;
+    for (auto _ : state) {
+        camera = camera_before;
+        box_field = field_before;
+        intro_state = schedule_before;
+        run_pass();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FlightPass)->Arg(1)->Arg(150)->Arg(600);
+
+// A 100 × 100 triangle inside the frame, and a tall one reaching 20000 rows above and
+// below it, whose rows outside the frame are passed over.
+void BM_FillTriangle(benchmark::State& state) {
+    Flight flight;
+    bind_span_buffer();
+    depth_order.face_colour = 7;
+    const bool tall = state.range(0) == 1;
+    const int16_t top = tall ? -20000 : 50, bottom = tall ? 20000 : 150;
+    for (auto _ : state) {
+        fill_triangle(100, top, 200, 100, 120, bottom);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FillTriangle)->Arg(0)->Arg(1);
+
+}  // namespace
