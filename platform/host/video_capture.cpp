@@ -67,11 +67,12 @@ std::vector<std::string> ffmpeg_arguments(const std::string& path, const HostOpt
         args.insert(args.end(), {"-vf", video_filters(options, "rgb24"), "-c:v", "libx264rgb", "-qp", "0",
                                  "-preset", "ultrafast", "-c:a", "flac", "-strict", "experimental"});
     } else {
-        // What players and sites take: 4:2:0 H.264 and AAC at 48 kHz.
+        // What players and sites take: 4:2:0 H.264 and AAC at 48 kHz. The fast AAC
+        // coder: the default one takes more time than the whole of the video.
         args.insert(args.end(), {"-vf", video_filters(options, "yuv420p"), "-c:v", "libx264", "-preset", "ultrafast",
                                  "-crf", "18", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
-                                 "bt709", "-color_range", "tv", "-af", "aresample=48000", "-c:a", "aac", "-b:a",
-                                 "192k"});
+                                 "bt709", "-color_range", "tv", "-af", "aresample=48000", "-c:a", "aac",
+                                 "-aac_coder", "fast", "-b:a", "192k"});
     }
     // No clock time, versions or metadata from outside the run in the file.
     args.insert(args.end(), {"-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact",

@@ -1,0 +1,304 @@
+// Whole runs recorded with --video, checked with ffprobe and by decoding with ffmpeg:
+// the streams, the frame rate and length, the pictures against --png, the sound against
+// --wav and the music's first tick, a stopped run, failures before the run, and the
+// recording that a run with no display makes of itself.
+
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/program_run.h"
+
+extern char** environ;
+
+namespace {
+
+using test_support::make_temp_dir;
+using test_support::ProgramRun;
+using test_support::run_program;
+
+constexpr double refresh_seconds = 359200.0 / 25175000.0;
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+struct Spawn {
+    Spawn(std::vector<std::string> arguments) : argv(std::move(arguments)) {}
+    std::vector<std::string> argv;
+    std::string folder;                 // where it runs; empty: here
+    std::vector<std::string> unset;     // environment variables it does not get
+    std::map<std::string, std::string> set;
+};
+
+// Starts a process without a shell, its standard output into stdout_path (or nowhere)
+// and its standard error into stderr_path (or nowhere).
+pid_t start(const Spawn& spawn, const std::string& stdout_path = "/dev/null",
+            const std::string& stderr_path = "/dev/null") {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        bool dropped = spawn.set.count(name) > 0;
+        for (const auto& gone : spawn.unset) dropped = dropped || name == gone;
+        if (!dropped) environment.push_back(text);
+    }
+    for (const auto& [name, value] : spawn.set) environment.push_back(name + "=" + value);
+    std::vector<char*> envp, argv;
+    for (auto& text : environment) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = spawn.argv;
+    for (auto& text : args) argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!spawn.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, spawn.folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int error = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+}
+
+int wait_for(pid_t pid) {
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) < 0) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct Finished {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Finished run(const Spawn& spawn) {
+    const std::string dir = make_temp_dir();
+    Finished done;
+    done.status = wait_for(start(spawn, dir + "/out", dir + "/err"));
+    done.out = read_file(dir + "/out");
+    done.err = read_file(dir + "/err");
+    std::filesystem::remove_all(dir);
+    return done;
+}
+
+// ffprobe's view of a file's streams and format; null where it does not accept it.
+nlohmann::json probe(const std::string& path) {
+    const Finished probed = run(Spawn({"ffprobe", "-v", "error", "-of", "json", "-show_streams", "-show_format",
+                                  "-count_frames", path}));
+    if (probed.status != 0) return nullptr;
+    return nlohmann::json::parse(probed.out);
+}
+
+const nlohmann::json& stream_of(const nlohmann::json& probed, const std::string& type) {
+    for (const auto& stream : probed.at("streams"))
+        if (stream.at("codec_type") == type) return stream;
+    throw std::runtime_error("no " + type + " stream");
+}
+
+double number(const nlohmann::json& value) { return std::stod(value.get<std::string>()); }
+
+// Decoded video frame n (from 0), as RGB bytes.
+std::string decoded_frame(const std::string& path, int64_t n) {
+    return run(Spawn({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-vf", "select=eq(n\\," + std::to_string(n) + ")",
+                 "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1"}))
+        .out;
+}
+
+// The decoded sound as 16-bit mono samples at the stream's own rate.
+std::vector<int16_t> decoded_sound(const std::string& path) {
+    const std::string bytes =
+        run(Spawn({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-ac", "1", "pipe:1"})).out;
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+// Seconds from the start of the sound to its first sample louder than a whisper.
+double first_sound_seconds(const std::vector<int16_t>& samples, double rate) {
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (std::abs(samples[i]) > 64) return static_cast<double>(i) / rate;
+    return -1;
+}
+
+// A --png picture as RGB, each pixel repeated factor times across and down.
+std::string png_scaled(const std::string& path, int factor) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::string rgb(PNG_IMAGE_SIZE(image), '\0');
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    const size_t width = image.width, height = image.height;
+    std::string scaled(rgb.size() * factor * factor, '\0');
+    for (size_t y = 0; y < height * factor; ++y)
+        for (size_t x = 0; x < width * factor; ++x)
+            std::memcpy(&scaled[(y * width * factor + x) * 3], &rgb[((y / factor) * width + x / factor) * 3], 3);
+    return scaled;
+}
+
+struct Folder {
+    std::string path = make_temp_dir();
+    ~Folder() { std::filesystem::remove_all(path); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+TEST(VideoRun, TheDefaultRecordingHasItsStreamsRateAndLengthAndItsSoundStartsWithTheMusic) {
+    const Folder folder;
+    const ProgramRun recorded = run_program(INTRO_BINARY, {"--headless", "--video", folder / "intro.mp4"});
+    ASSERT_EQ(recorded.exit_status, 0) << recorded.standard_error;
+    const auto probed = probe(folder / "intro.mp4");
+    ASSERT_FALSE(probed.is_null());
+    const auto& video = stream_of(probed, "video");
+    EXPECT_EQ(video.at("codec_name"), "h264");
+    EXPECT_EQ(video.at("pix_fmt"), "yuv420p");
+    EXPECT_EQ(video.at("width"), 1280);
+    EXPECT_EQ(video.at("height"), 960);
+    EXPECT_EQ(video.at("display_aspect_ratio"), "4:3");
+    EXPECT_EQ(video.at("r_frame_rate"), "125875/1796");  // 25175000 / 359200
+    EXPECT_EQ(video.at("avg_frame_rate"), "125875/1796");
+    const auto& sound = stream_of(probed, "audio");
+    EXPECT_EQ(sound.at("codec_name"), "aac");
+    EXPECT_EQ(sound.at("sample_rate"), "48000");
+    EXPECT_EQ(sound.at("channels"), 1);
+
+    // Frame 0 is the screen before the first retrace, frame n the picture of refresh n,
+    // so the last refresh's picture starts at its time and lasts one refresh.
+    const auto refreshes = recorded.events("refresh");
+    const double last_refresh = refreshes.back().at("t").get<double>();
+    EXPECT_EQ(std::stoll(video.at("nb_read_frames").get<std::string>()), static_cast<long long>(refreshes.size()) + 1);
+    EXPECT_NEAR(number(video.at("duration")), last_refresh + refresh_seconds, 0.001);
+    EXPECT_NEAR(number(probed.at("format").at("duration")), last_refresh + refresh_seconds, 0.002);
+
+    const auto ticks = recorded.events("tick");
+    ASSERT_FALSE(ticks.empty());
+    const double first_note = first_sound_seconds(decoded_sound(folder / "intro.mp4"), 48000);
+    EXPECT_NEAR(first_note, ticks.front().at("t").get<double>(), refresh_seconds);
+}
+
+TEST(VideoRun, LosslessFramesAreThePngPicturesScaledAndTheSoundIsTheWavCapture) {
+    const Folder folder;
+    const std::vector<int64_t> pictures{1, 250, 700, 1300, 2000};
+    std::vector<std::string> args{"--headless",   "--video-lossless", "--video-size", "640x400",
+                                  "--video",      folder / "intro.mp4", "--wav",      folder / "intro.wav"};
+    for (const int64_t n : pictures)
+        args.insert(args.end(), {"--png", std::to_string(n) + ":" + folder / (std::to_string(n) + ".png")});
+    const ProgramRun recorded = run_program(INTRO_BINARY, args);
+    ASSERT_EQ(recorded.exit_status, 0) << recorded.standard_error;
+    const std::string video = folder / "intro.mp4";
+    const auto probed = probe(video);
+    ASSERT_FALSE(probed.is_null());
+    EXPECT_EQ(stream_of(probed, "video").at("sample_aspect_ratio"), "5:6");  // 640 × 400 shown at 4:3
+    EXPECT_EQ(stream_of(probed, "audio").at("codec_name"), "flac");
+
+    EXPECT_EQ(decoded_frame(video, 0), std::string(640 * 400 * 3, '\0'));
+    for (const int64_t n : pictures) {
+        const std::string expected = png_scaled(folder / (std::to_string(n) + ".png"), 2);
+        ASSERT_EQ(expected.size(), 640u * 400 * 3);
+        EXPECT_TRUE(decoded_frame(video, n) == expected) << "frame " << n;
+    }
+
+    const std::vector<int16_t> sound = decoded_sound(video);
+    const std::string wav = read_file(folder / "intro.wav");
+    constexpr size_t wav_header_bytes = 44;
+    ASSERT_EQ(wav.size(), wav_header_bytes + sound.size() * 2);
+    EXPECT_EQ(std::memcmp(wav.data() + wav_header_bytes, sound.data(), sound.size() * 2), 0);
+    const auto ticks = recorded.events("tick");
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_NEAR(first_sound_seconds(sound, 49716), ticks.front().at("t").get<double>(), refresh_seconds);
+}
+
+TEST(VideoRun, TheSameRunGivesTheSameFile) {
+    const Folder folder;
+    for (const char* name : {"a.mp4", "b.mp4"})
+        ASSERT_EQ(run_program(FLAG_BINARY, {"--headless", "--video", folder / name}, false).exit_status, 0);
+    const std::string first = read_file(folder / "a.mp4");
+    EXPECT_GT(first.size(), 10000u);
+    EXPECT_TRUE(first == read_file(folder / "b.mp4"));
+}
+
+TEST(VideoRun, CtrlCDuringAHeadlessRunLeavesAPlayableFile) {
+    const Folder folder;
+    const std::string video = folder / "trails.mp4";
+    const pid_t pid = start(Spawn({TRAILS_BINARY, "--headless", "--video", video}));
+    ASSERT_GT(pid, 0);
+    // Stop it once the encoder has written its first pictures, well before the end.
+    struct stat info {};
+    for (int i = 0; i < 2000 && (stat(video.c_str(), &info) != 0 || info.st_size == 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(pid, SIGINT);
+    ASSERT_EQ(wait_for(pid), 130);
+    const auto probed = probe(video);
+    ASSERT_FALSE(probed.is_null());
+    const auto frames = std::stoll(stream_of(probed, "video").at("nb_read_frames").get<std::string>());
+    EXPECT_GT(frames, 0);
+    EXPECT_LT(frames, 2929);
+    EXPECT_EQ(stream_of(probed, "audio").at("codec_name"), "aac");
+    const Finished decoded = run(Spawn({"ffmpeg", "-v", "error", "-i", video, "-f", "null", "-"}));
+    EXPECT_EQ(decoded.status, 0);
+    EXPECT_EQ(decoded.err, "");
+}
+
+TEST(VideoRun, AMissingFfmpegOrAnUnwritableFileStopsTheRunBeforeItStarts) {
+    const Folder folder;
+    struct Case {
+        std::string path;
+        std::map<std::string, std::string> environment;
+        std::string said;
+    };
+    const std::vector<Case> cases{
+        {folder / "intro.mp4", {{"PATH", folder.path}}, "ffmpeg"},
+        {folder / "no-such-folder/intro.mp4", {}, folder / "no-such-folder/intro.mp4"},
+    };
+    for (const auto& c : cases) {
+        Spawn intro({INTRO_BINARY, "--headless", "--video", c.path, "--log", folder / "run.jsonl"});
+        intro.set = c.environment;
+        const Finished failed = run(intro);
+        EXPECT_EQ(failed.status, 1);
+        EXPECT_NE(failed.err.find(c.said), std::string::npos) << failed.err;
+        EXPECT_FALSE(std::filesystem::exists(c.path));
+        // Nothing ran: the run log has not a single refresh.
+        EXPECT_EQ(read_file(folder / "run.jsonl").find("refresh"), std::string::npos);
+    }
+}
+
+TEST(VideoRun, WithoutADisplayOrCapturesEachRunRecordsItselfToTheNextFreeNumberedFile) {
+    const Folder folder;
+    Spawn bare({INTRO_BINARY});
+    bare.folder = folder.path;
+    bare.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    for (const char* name : {"intro-1.mp4", "intro-2.mp4"}) {
+        const Finished ran = run(bare);
+        ASSERT_EQ(ran.status, 0) << ran.err;
+        EXPECT_NE(ran.err.find(std::string("recording to ") + name), std::string::npos) << ran.err;
+        EXPECT_FALSE(probe(folder / name).is_null()) << name;
+    }
+    EXPECT_TRUE(read_file(folder / "intro-1.mp4") == read_file(folder / "intro-2.mp4"));
+}
+
+}  // namespace
