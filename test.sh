@@ -16,3 +16,18 @@ build_and_test() {
 
 build_and_test build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 build_and_test build/sanitize -DCMAKE_BUILD_TYPE=Debug -DPC_SANITIZE=ON -DPC_BUILD_BENCH=OFF
+
+# The libFuzzer target, built with clang and both sanitizers in its own folder and run
+# for a bounded time; a failing input is left in build/fuzz/ with the run's log.
+fuzz_seconds=25
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DPC_WARNINGS_AS_ERRORS=ON -DPC_BUILD_FUZZ=ON -DPC_BUILD_TESTS=OFF -DPC_BUILD_BENCH=OFF >/dev/null
+cmake --build build/fuzz -j "$jobs" --target fill_triangle_fuzz
+fuzz_log=build/fuzz/fill_triangle_fuzz.log
+if build/fuzz/tests/fuzz/fill_triangle_fuzz -max_total_time="$fuzz_seconds" -artifact_prefix=build/fuzz/ 2>"$fuzz_log"; then
+  echo "fill_triangle_fuzz: $(grep -E '^Done' "$fuzz_log"), no failure"
+else
+  tail -n 60 "$fuzz_log"
+  echo "fill_triangle_fuzz failed: the input that failed is in build/fuzz/, the log in $fuzz_log" >&2
+  exit 1
+fi

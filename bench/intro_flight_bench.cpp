@@ -70,16 +70,18 @@ void BM_FlightPass(benchmark::State& state) {
 }
 BENCHMARK(BM_FlightPass)->Arg(1)->Arg(150)->Arg(600);
 
-// A 100 × 100 triangle inside the frame, and a tall one reaching 20000 rows above and
-// below it, whose rows outside the frame are passed over.
+// A triangle of 100 rows inside the frame, and a sliver 16000 rows tall crossing it,
+// whose rows above the frame are passed over at once and whose rows below end the fill.
 void BM_FillTriangle(benchmark::State& state) {
     Flight flight;
     bind_span_buffer();
     depth_order.face_colour = 7;
     const bool tall = state.range(0) == 1;
-    const int16_t top = tall ? -20000 : 50, bottom = tall ? 20000 : 150;
     for (auto _ : state) {
-        fill_triangle(100, top, 200, 100, 120, bottom);
+        if (tall)
+            fill_triangle(100, -8000, 104, 0, 104, 8000);
+        else
+            fill_triangle(100, 50, 200, 100, 120, 150);
         benchmark::ClobberMemory();
     }
 }

@@ -186,12 +186,13 @@ void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, i
     }
     ActiveEdge short_edge(init_edge(x0, y0, x1, y1));
     ActiveEdge long_edge(init_edge(x0, y0, x2, y2));
-    int x_long = x0 - coordinate_bias;
-    if (!fill_rows(y0, short_edge, long_edge, x0 - coordinate_bias, x_long)) return;
+    const int16_t x_top = wrap16(x0 - coordinate_bias);
+    int x_long = x_top;
+    if (!fill_rows(y0, short_edge, long_edge, x_top, x_long)) return;
     // The lower part: the short edge again from the middle corner; the long edge goes on
     // from where it stands, a row behind.
     short_edge = ActiveEdge(init_edge(x1, y1, x2, y2));
-    fill_rows(y1, short_edge, long_edge, x1 - coordinate_bias, x_long);
+    fill_rows(y1, short_edge, long_edge, wrap16(x1 - coordinate_bias), x_long);
 }
 
 }  // namespace intro

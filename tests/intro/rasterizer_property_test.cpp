@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "intro/frame_buffers.h"
 #include "intro/render/depth_order.h"
@@ -18,6 +19,8 @@ namespace {
 using namespace intro;
 
 constexpr uint8_t guard_byte = 0xA5;
+
+using Ranges = std::vector<std::pair<int, int>>;
 
 class RasterizerPropertyTest : public test_support::MachineTest {
 protected:
@@ -32,40 +35,55 @@ protected:
         expected.fill(0);
     }
 
-    // Fills count triangles whose x and y values come from the two ranges.
-    void throw_triangles(int count, std::pair<int, int> xs, std::pair<int, int> ys, uint32_t seed) {
+    // Fills count triangles, each x and each y drawn from one of the ranges given for it,
+    // chosen at random, and checks the frame and the guard after each.
+    void throw_triangles(int count, const Ranges& xs, const Ranges& ys, uint32_t seed) {
         std::mt19937 random(seed);
-        std::uniform_int_distribution<int> x_value(xs.first, xs.second), y_value(ys.first, ys.second);
+        auto value_from = [&](const Ranges& ranges) {
+            const auto& [low, high] = ranges[std::uniform_int_distribution<size_t>(0, ranges.size() - 1)(random)];
+            return static_cast<int16_t>(std::uniform_int_distribution<int>(low, high)(random));
+        };
         std::uniform_int_distribution<int> colour(1, 255);
         for (int i = 0; i < count; ++i) {
             std::array<int16_t, 6> v{};
-            for (size_t k = 0; k < v.size(); ++k)
-                v[k] = static_cast<int16_t>(k % 2 == 0 ? x_value(random) : y_value(random));
+            for (size_t k = 0; k < v.size(); ++k) v[k] = value_from(k % 2 == 0 ? xs : ys);
             depth_order.face_colour = static_cast<uint8_t>(colour(random));
-            fill_triangle(v[0], v[1], v[2], v[3], v[4], v[5]);
-            reference::fill_triangle(expected, depth_order.face_colour, v[0], v[1], v[2], v[3], v[4], v[5]);
-            ASSERT_EQ(0, std::memcmp(segment, expected.data(), expected.size()))
-                << "triangle " << i << ": (" << v[0] << ", " << v[1] << "), (" << v[2] << ", " << v[3] << "), ("
-                << v[4] << ", " << v[5] << ")";
-            for (uint32_t offset = platform::frame_bytes; offset < 65536; ++offset)
-                ASSERT_EQ(segment[offset], guard_byte) << "offset " << offset << " written by triangle " << i;
+            check_triangle(v);
         }
+    }
+
+    void check_triangle(const std::array<int16_t, 6>& v) {
+        fill_triangle(v[0], v[1], v[2], v[3], v[4], v[5]);
+        reference::fill_triangle(expected, depth_order.face_colour, v[0], v[1], v[2], v[3], v[4], v[5]);
+        ASSERT_EQ(0, std::memcmp(segment, expected.data(), expected.size()))
+            << "(" << v[0] << ", " << v[1] << "), (" << v[2] << ", " << v[3] << "), (" << v[4] << ", " << v[5] << ")";
+        for (uint32_t offset = platform::frame_bytes; offset < 65536; ++offset)
+            ASSERT_EQ(segment[offset], guard_byte) << "offset " << offset << " written";
     }
 
     uint8_t* segment = nullptr;
     reference::Picture expected{};
 };
 
-constexpr std::pair<int, int> whole_range{-32768, 32767};
+const Ranges whole_range{{-32768, 32767}};
 
 TEST_F(RasterizerPropertyTest, TrianglesOverTheWhole16BitRange) { throw_triangles(60000, whole_range, whole_range, 1); }
 
 TEST_F(RasterizerPropertyTest, TrianglesAroundTheFrame) {
-    throw_triangles(40000, {-2000, 2300}, {-2000, 2200}, 2);
-    throw_triangles(20000, {-40, 360}, {-40, 240}, 3);
+    throw_triangles(40000, {{-2000, 2300}}, {{-2000, 2200}}, 2);
+    throw_triangles(20000, {{-40, 360}}, {{-40, 240}}, 3);
 }
 
 // Rows far above and below the frame, with edges too steep for the shortcut to apply.
-TEST_F(RasterizerPropertyTest, TallTrianglesCrossingTheFrame) { throw_triangles(1500, {-400, 720}, whole_range, 4); }
+TEST_F(RasterizerPropertyTest, TallTrianglesCrossingTheFrame) { throw_triangles(1500, {{-400, 720}}, whole_range, 4); }
+
+// Values above 22767 wrap when biased and then compare below every other; mixed with
+// values near the frame they make corners sort and spans clip in unexpected ways.
+TEST_F(RasterizerPropertyTest, CornersThatWrapWhenBiased) {
+    const Ranges near_and_wrapping{{-300, 400}, {22000, 32767}, {-32768, -20000}};
+    throw_triangles(30000, near_and_wrapping, near_and_wrapping, 5);
+    depth_order.face_colour = 255;
+    check_triangle({-118, 21860, 32512, 37, 4, -1});  // the middle corner's column wraps on the way back
+}
 
 }  // namespace
