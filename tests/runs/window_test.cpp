@@ -1,0 +1,342 @@
+// The programs in a window, in real time, each test on an X server of its own (Xvfb on
+// a free display), watched and driven with the standard X tools: a screenshot of flag's
+// window, Esc sent to intro during its flight with the sound played through SDL's disk
+// audio driver, and trails keeping real time and holding its last picture.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host/default_palette.h"
+#include "platform/host/png_capture.h"
+#include "tests/support/program_run.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<nlohmann::json> read_log(const std::string& path) {
+    std::vector<nlohmann::json> log;
+    std::istringstream lines(read_file(path));
+    for (std::string line; std::getline(lines, line);) log.push_back(nlohmann::json::parse(line));
+    return log;
+}
+
+size_t count_events(const std::vector<nlohmann::json>& log, const std::string& kind) {
+    size_t count = 0;
+    for (const auto& event : log) count += event.at("event") == kind;
+    return count;
+}
+
+// A process started with the test's environment plus some variables, its output to files.
+class Process {
+public:
+    Process(const std::vector<std::string>& args, const std::vector<std::string>& extra_env, const std::string& dir)
+        : output_(dir + "/" + std::filesystem::path(args[0]).filename().string() + ".out") {
+        std::vector<std::string> env_strings(extra_env);
+        for (char** e = environ; *e; ++e) env_strings.emplace_back(*e);
+        std::vector<char*> env, argv;
+        for (auto& s : env_strings) env.push_back(s.data());
+        env.push_back(nullptr);
+        std::vector<std::string> arg_strings(args);
+        for (auto& s : arg_strings) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Process() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            wait();
+        }
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running() {
+        if (pid_ <= 0) return false;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == 0) return true;
+        record(status);
+        return false;
+    }
+    // Waits for the end; the exit status, or 128 + the signal.
+    int wait() {
+        if (pid_ > 0) {
+            int status = 0;
+            wait4(pid_, &status, 0, &usage_);
+            record(status);
+        }
+        return status_;
+    }
+    double cpu_seconds() const {
+        auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+        return seconds(usage_.ru_utime) + seconds(usage_.ru_stime);
+    }
+    std::string output() const { return read_file(output_); }
+
+private:
+    void record(int status) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        pid_ = -1;
+    }
+    std::string output_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+    rusage usage_{};
+};
+
+// An X server of the test's own, 1280 × 960 like the default window, on whatever display
+// number is free (Xvfb picks it and tells it through a pipe).
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> arg_strings{"Xvfb", "-displayfd", fd, "-screen", "0", "1280x960x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (auto& s : arg_strings) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) name_ = ":" + number;
+    }
+    ~VirtualDisplay() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    bool ready() const { return !name_.empty(); }
+    std::string env() const { return "DISPLAY=" + name_; }
+    // Processor time the server has used so far.
+    double cpu_seconds() const {
+        std::istringstream stat(read_file("/proc/" + std::to_string(pid_) + "/stat"));
+        std::string field;
+        double ticks = 0;
+        for (int i = 1; i <= 15 && stat >> field; ++i)
+            if (i >= 14) ticks += std::stod(field);
+        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!display.ready()) GTEST_SKIP() << "Xvfb could not be started (scripts/install-deps installs it)";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // Runs an X tool to its end; its output.
+    std::string tool(const std::vector<std::string>& args) {
+        Process process(args, {display.env()}, dir);
+        process.wait();
+        return process.output();
+    }
+    // Waits until the program's window is on the display; its window id.
+    std::string wait_for_window(const std::string& title) {
+        for (auto end = Clock::now() + 30s; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
+            std::string id = tool({"xdotool", "search", "--name", "^" + title + "$"});
+            if (!id.empty() && std::isdigit(static_cast<unsigned char>(id[0]))) return id.substr(0, id.find('\n'));
+        }
+        return {};
+    }
+    void press(const std::string& window, const std::string& key) {
+        tool({"xdotool", "windowfocus", "--sync", window, "key", key});
+    }
+    // The whole screen, 1280 × 960 of 8-bit red, green, blue.
+    std::vector<uint8_t> screenshot() {
+        const std::string path = dir + "/shot.ppm";
+        tool({"import", "-display", display.env().substr(8), "-window", "root", "-depth", "8", "ppm:" + path});
+        std::istringstream in(read_file(path));
+        std::string magic;
+        int width = 0, height = 0, depth = 0;
+        in >> magic >> width >> height >> depth;
+        in.get();
+        if (magic != "P6" || width != 1280 || height != 960 || depth != 255) return {};
+        std::vector<uint8_t> pixels(1280 * 960 * 3);
+        in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+        return pixels;
+    }
+
+    VirtualDisplay display;
+    std::string dir = test_support::make_temp_dir();
+};
+
+// flag's picture in the default window: each source pixel 4 screen pixels wide and 4.8
+// high. Sampled at the centre of every source pixel, the screen gives back in the default
+// palette exactly the video memory of one of the run's refreshes.
+TEST_F(WindowTest, FlagShowsTheSharplyScaledPictureOfARefresh) {
+    const std::string log = dir + "/run.jsonl";
+    Process flag({FLAG_BINARY, "--log", log}, {display.env()}, dir);
+    ASSERT_FALSE(wait_for_window("flag").empty()) << flag.output();
+    std::this_thread::sleep_for(4s);
+    const std::vector<uint8_t> shot = screenshot();
+    EXPECT_EQ(flag.wait(), 0) << flag.output();  // and it closes its window in text mode by itself
+    ASSERT_FALSE(shot.empty());
+    auto pixel = [&](int x, int y) {
+        const uint8_t* p = &shot[(static_cast<size_t>(y) * 1280 + x) * 3];
+        return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    };
+
+    // Across, the enlargement is by exactly 4: no column is blended.
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 1280; x += 4)
+            for (int i = 1; i < 4; ++i) ASSERT_EQ(pixel(x + i, y), pixel(x, y)) << x + i << "," << y;
+
+    std::map<uint32_t, uint8_t> index_of;
+    const auto& palette = platform::host::default_vga_palette();
+    for (int i = 255; i >= 0; --i) {
+        const auto& e = palette[static_cast<size_t>(i)];
+        using platform::host::widen_dac_level;
+        index_of[uint32_t{widen_dac_level(e.red)} << 16 | uint32_t{widen_dac_level(e.green)} << 8 |
+                 widen_dac_level(e.blue)] = static_cast<uint8_t>(i);
+    }
+    std::vector<uint8_t> video(64000);
+    std::map<uint8_t, int> colours;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const uint32_t rgb = pixel(x * 4 + 2, static_cast<int>((y + 0.5) * 4.8));
+            ASSERT_TRUE(index_of.count(rgb)) << std::hex << rgb << " at " << std::dec << x << "," << y;
+            video[static_cast<size_t>(y) * 320 + x] = index_of[rgb];
+            ++colours[index_of[rgb]];
+        }
+    EXPECT_EQ(colours.size(), 4u);  // black, and the flag's red, white and blue
+    for (uint8_t index : {uint8_t{9}, uint8_t{12}, uint8_t{15}}) EXPECT_GT(colours[index], 100) << int(index);
+
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08lx", crc32(0, video.data(), static_cast<uInt>(video.size())));
+    int64_t shown = 0;
+    for (const auto& event : read_log(log))
+        if (event.at("event") == "refresh" && event.value("video_crc32", "") == crc) shown = event.at("n");
+    EXPECT_GT(shown, 100) << "the screen matches no refresh of the run";
+}
+
+// Esc from the X server ends intro's flight early; the run goes on to its end and closes
+// its window. SDL's disk driver writes what the sound device played: after the device's
+// first period of silence, the --wav capture's samples one for one. The driver is made to
+// play a little slower than real time, so that its queue never runs dry.
+TEST_F(WindowTest, IntroTakesEscDuringItsFlightAndPlaysTheSoundOfItsWavCapture) {
+    const std::string log = dir + "/run.jsonl", wav = dir + "/run.wav", played = dir + "/played.raw";
+    Process intro({INTRO_BINARY, "--log", log, "--wav", wav},
+                  {display.env(), "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played, "SDL_DISKAUDIODELAY=25"},
+                  dir);
+    const std::string window = wait_for_window("intro");
+    ASSERT_FALSE(window.empty()) << intro.output();
+    std::this_thread::sleep_for(9s);  // the title screen takes 7.1 s, the whole flight 14.3 s
+    press(window, "Escape");
+    std::this_thread::sleep_for(1s);  // a second time, in case the first came before the focus
+    press(window, "Escape");
+    EXPECT_EQ(intro.wait(), 0) << intro.output();
+
+    const auto headless = test_support::run_program(INTRO_BINARY, {"--headless"});
+    const auto events = read_log(log);
+    const size_t refreshes = count_events(events, "refresh");
+    EXPECT_LT(refreshes, headless.events("refresh").size() - 300);
+    EXPECT_EQ(events.back().at("mode"), "0x03");
+
+    const std::string wav_bytes = read_file(wav), played_bytes = read_file(played);
+    ASSERT_GT(wav_bytes.size(), 44u);
+    const size_t data = wav_bytes.find("data") + 8;
+    std::vector<int16_t> captured((wav_bytes.size() - data) / 2), heard(played_bytes.size() / 2);
+    std::memcpy(captured.data(), wav_bytes.data() + data, captured.size() * 2);
+    std::memcpy(heard.data(), played_bytes.data(), heard.size() * 2);
+    auto first_sound = [](const std::vector<int16_t>& samples) {
+        return static_cast<size_t>(std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; }) -
+                                   samples.begin());
+    };
+    const size_t from_captured = first_sound(captured), from_heard = first_sound(heard);
+    ASSERT_LT(from_heard, heard.size());
+    const size_t compared = std::min(captured.size() - from_captured, heard.size() - from_heard);
+    EXPECT_GT(compared, 49716u * 8);
+    for (size_t i = 0; i < compared; ++i)
+        ASSERT_EQ(heard[from_heard + i], captured[from_captured + i]) << "sample " << from_captured + i;
+}
+
+// 2928 refreshes in 41.78 s of wall time, within 1 %, counted from the window's opening
+// to the process's end. The processor time of the program and of the X server is printed
+// for the README.
+TEST_F(WindowTest, TrailsKeepsRealTimeOverItsWholeRun) {
+    const std::string log = dir + "/run.jsonl";
+    const double server_before = display.cpu_seconds();
+    Process trails({TRAILS_BINARY, "--exit-at-end", "--log", log}, {display.env()}, dir);
+    ASSERT_FALSE(wait_for_window("trails").empty()) << trails.output();
+    const auto opened = Clock::now();
+    EXPECT_EQ(trails.wait(), 0) << trails.output();
+    const double seconds = std::chrono::duration<double>(Clock::now() - opened).count();
+    const double server = display.cpu_seconds() - server_before;
+    std::printf("trails in a window: %.3f s; processor %.1f %% of one core, Xvfb %.1f %%\n", seconds,
+                100 * trails.cpu_seconds() / seconds, 100 * server / seconds);
+    EXPECT_EQ(count_events(read_log(log), "refresh"), 2928u);
+    const double expected = 2928 * 359200.0 / 25175000.0;
+    EXPECT_NEAR(seconds, expected, expected / 100);
+}
+
+// Without --exit-at-end, trails' last picture stays in the window until a key.
+TEST_F(WindowTest, TrailsHoldsItsLastPictureUntilAKey) {
+    Process trails({TRAILS_BINARY}, {display.env()}, dir);
+    const std::string window = wait_for_window("trails");
+    ASSERT_FALSE(window.empty()) << trails.output();
+    std::this_thread::sleep_for(43s);
+    ASSERT_TRUE(trails.running());
+    const std::vector<uint8_t> shot = screenshot();
+    EXPECT_GT(std::count_if(shot.begin(), shot.end(), [](uint8_t v) { return v != 0; }), 100000);
+    press(window, "space");
+    const auto pressed = Clock::now();
+    while (trails.running() && Clock::now() - pressed < 5s) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(trails.running());
+    EXPECT_EQ(trails.wait(), 0) << trails.output();
+}
+
+}  // namespace
