@@ -108,8 +108,14 @@ EncoderProcess::EncoderProcess(const std::string& program, const std::vector<std
     }
 }
 
+// Not finished: the streams are abandoned, and so is whatever the program would make
+// of them.
 EncoderProcess::~EncoderProcess() {
-    if (pid_ > 0) finish();
+    if (pid_ <= 0) return;
+    for (auto& stream : streams_) close_stream(stream);
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 void EncoderProcess::send(size_t stream_index, const void* data, size_t bytes) {

@@ -22,6 +22,7 @@ public:
     // from what it was given when the run is stopped. Throws std::system_error when it
     // cannot be started (ENOENT: no such program).
     EncoderProcess(const std::string& program, const std::vector<std::string>& arguments, size_t stream_count);
+    // Without finish(), stops the program at once (a run that never started).
     ~EncoderProcess();
     EncoderProcess(const EncoderProcess&) = delete;
     EncoderProcess& operator=(const EncoderProcess&) = delete;

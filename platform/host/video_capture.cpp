@@ -45,7 +45,7 @@ std::string video_filters(const HostOptions& options, const char* pixel_format) 
     const std::string height = std::to_string(options.video_height);
     // Each 320 × 200 picture fills a 4:3 display, whatever the size chosen.
     const std::string aspect = std::to_string(4 * options.video_height) + "/" + std::to_string(3 * options.video_width);
-    std::string colours = options.video_lossless ? "" : ":out_color_matrix=bt709:out_range=tv";
+    const std::string colours = options.video_lossless ? "" : ":out_color_matrix=bt709:out_range=tv";
     return "scale=" + width + ":" + height + ":flags=neighbor" + colours + ",format=" + pixel_format +
            ",setsar=" + aspect;
 }
@@ -115,6 +115,14 @@ public:
         check_writable(path);
         encoder_ = start_ffmpeg(path, options);
         send_frame(ScreenView{});  // the screen before the first retrace
+    }
+
+    // Never finished: the run did not start (a later capture or the chip failed), and
+    // ffmpeg, stopped before it had any sound, has not touched the file.
+    ~VideoCapture() override {
+        if (!encoder_) return;
+        encoder_.reset();
+        remove_if_empty(path_);
     }
 
     void on_refresh(const RefreshView& view) override {
