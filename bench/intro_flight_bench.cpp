@@ -30,32 +30,16 @@ struct Flight {
         random_source = {};
         camera = {};
         depth_order = {};
-        bind_back_buffer();
-        build_row_offsets();
-        build_sine_table(sine_table.data(), sine_period);
-        build_sine_table(sine_table.data() + sine_period, sine_period);
-        generate_box_field();
+        build_flight_tables();
         platform::set_video_mode(platform::video_mode::graphics_320x200);
-        intro_state.scroll_enabled = 1;
-        for (int step = 0; step < pre_roll_steps; ++step) scroll_box_field();
-        intro_state.scroll_enabled = 0;
+        pre_roll();
     }
 };
-
-// The drawing work of one pass of the frame loop.
-void run_pass() {
-    present_frame();
-    clear_back_buffer();
-    update_camera();
-    transform_vertices();
-    draw_box_field();
-    scroll_box_field();
-}
 
 void BM_FlightPass(benchmark::State& state) {
     Flight flight;
     const auto pass = static_cast<int>(state.range(0));
-    for (int p = 1; p < pass; ++p) run_pass();
+    for (int p = 1; p < pass; ++p) draw_flight_pass();
     // Every iteration runs the same pass again from the same state.
     const Camera camera_before = camera;
     const BoxField field_before = box_field;
@@ -64,7 +48,7 @@ void BM_FlightPass(benchmark::State& state) {
         camera = camera_before;
         box_field = field_before;
         intro_state = schedule_before;
-        run_pass();
+        draw_flight_pass();
         benchmark::ClobberMemory();
     }
 }

@@ -13,16 +13,34 @@
 #include "platform/platform.h"
 
 namespace intro {
-namespace {
 
-constexpr uint16_t sine_period = 1024;
-
-void start_up() {
+void build_flight_tables() {
     bind_back_buffer();
     build_row_offsets();
     build_sine_table(sine_table.data(), sine_period);
     build_sine_table(sine_table.data() + sine_period, sine_period);
     generate_box_field();
+}
+
+void pre_roll() {
+    intro_state.scroll_enabled = 1;
+    for (int step = 0; step < pre_roll_steps; ++step) scroll_box_field();
+    intro_state.scroll_enabled = 0;
+}
+
+void draw_flight_pass() {
+    present_frame();
+    clear_back_buffer();
+    update_camera();
+    transform_vertices();
+    draw_box_field();
+    scroll_box_field();
+}
+
+namespace {
+
+void start_up() {
+    build_flight_tables();
     fm_reset();
     fm_load_patch(0, patch_a);
     fm_load_patch(1, patch_b);
@@ -32,9 +50,7 @@ void start_up() {
     install_music_timer();
     show_title_screen();
     intro_state.music_stage = 1;
-    intro_state.scroll_enabled = 1;
-    for (int step = 0; step < pre_roll_steps; ++step) scroll_box_field();
-    intro_state.scroll_enabled = 0;
+    pre_roll();
 }
 
 // The flight: at most 1000 passes, each showing the previous pass's picture; Esc, seen
@@ -43,12 +59,7 @@ void fly() {
     for (;;) {
         platform::pacing_point();  // the host's pacing point: one pass per display refresh
         platform::flush_keyboard();
-        present_frame();
-        clear_back_buffer();
-        update_camera();
-        transform_vertices();
-        draw_box_field();
-        scroll_box_field();
+        draw_flight_pass();
         if (platform::in_port(platform::port::keyboard_data) == escape_make_code) return;
         if (++intro_state.frame_count == flight_passes) return;
     }

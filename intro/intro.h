@@ -19,4 +19,14 @@ inline IntroState intro_state;
 
 void intro_main();
 
+// Pieces of the main routine, in its order.
+// Start-up steps 1 to 4: BackBuffer's bindings, the row offsets, both copies of the sine
+// table and the box field.
+void build_flight_tables();
+// Twenty scroll steps with scroll_enabled set for their duration.
+void pre_roll();
+// The drawing work of one pass of the flight: present, clear, camera, transform, draw
+// and scroll.
+void draw_flight_pass();
+
 }  // namespace intro
