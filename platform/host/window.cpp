@@ -150,6 +150,7 @@ private:
     bool ends_in_graphics_ = false;
     bool closed_ = false;
     bool key_pressed_ = false;
+    std::deque<uint8_t> scan_codes_;  // the keys' codes not yet at the keyboard port
 };
 
 Window::Window(const Program& program, const HostOptions& options, Machine& machine)
@@ -275,11 +276,17 @@ void Window::hold(VirtualTime t, const ScreenView& screen) {
 
 // ---- the machine's reports ---------------------------------------------------------
 
+// The keys that came in while waiting reach the keyboard port one code a refresh, so
+// that a program which reads the port once a frame sees the make code of even the
+// shortest press before its break code.
 void Window::on_refresh(const RefreshView& view) {
     if (closed_) return;
     if (display_shows_refresh(view.n, display_hz_)) hold(view.t, view.screen);
     start_clock();
     keep_pace(due(view.t) - machine_lead);
+    if (scan_codes_.empty()) return;
+    machine_.key_event(scan_codes_.front());
+    scan_codes_.pop_front();
 }
 
 void Window::on_audio(const int16_t* samples, size_t count) {
@@ -329,7 +336,7 @@ void Window::handle_event(const SDL_Event& event) {
     }
 }
 
-// Every key but the window's own reaches the keyboard port as its set-1 make or break
+// Every key but the window's own goes to the keyboard port as its set-1 make or break
 // code, after 0xE0 for the extended keys.
 void Window::handle_key(const SDL_KeyboardEvent& key) {
     const bool pressed = key.type == SDL_KEYDOWN;
@@ -343,8 +350,8 @@ void Window::handle_key(const SDL_KeyboardEvent& key) {
     if (pressed && !is_modifier(key.keysym.sym)) key_pressed_ = true;
     const auto code = set1_key(key.keysym.scancode);
     if (!code) return;
-    if (code->extended) machine_.key_event(extended_prefix);
-    machine_.key_event(pressed ? code->make : static_cast<uint8_t>(code->make | break_bit));
+    if (code->extended) scan_codes_.push_back(extended_prefix);
+    scan_codes_.push_back(pressed ? code->make : static_cast<uint8_t>(code->make | break_bit));
 }
 
 // Closing the window stops the machine at its next step; the host then finishes every

@@ -32,7 +32,19 @@
 
 extern char** environ;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define WINDOW_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WINDOW_TEST_SANITIZED 1
+#endif
+#endif
+
 namespace {
+
+// The system's display and sound libraries (D-Bus among them) leave allocations behind
+// that LeakSanitizer would report as the program's; the headless runs check its own.
+const std::string no_leak_check = "ASAN_OPTIONS=detect_leaks=0";
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -219,7 +231,7 @@ protected:
 // palette exactly the video memory of one of the run's refreshes.
 TEST_F(WindowTest, FlagShowsTheSharplyScaledPictureOfARefresh) {
     const std::string log = dir + "/run.jsonl";
-    Process flag({FLAG_BINARY, "--log", log}, {display.env()}, dir);
+    Process flag({FLAG_BINARY, "--log", log}, {display.env(), no_leak_check}, dir);
     ASSERT_FALSE(wait_for_window("flag").empty()) << flag.output();
     std::this_thread::sleep_for(4s);
     const std::vector<uint8_t> shot = screenshot();
@@ -264,19 +276,17 @@ TEST_F(WindowTest, FlagShowsTheSharplyScaledPictureOfARefresh) {
 }
 
 // Esc from the X server ends intro's flight early; the run goes on to its end and closes
-// its window. SDL's disk driver writes what the sound device played: after the device's
+// its window (a small one, so that even an unoptimised build keeps real time). SDL's disk driver writes what the sound device played: after the device's
 // first period of silence, the --wav capture's samples one for one. The driver is made to
 // play a little slower than real time, so that its queue never runs dry.
 TEST_F(WindowTest, IntroTakesEscDuringItsFlightAndPlaysTheSoundOfItsWavCapture) {
     const std::string log = dir + "/run.jsonl", wav = dir + "/run.wav", played = dir + "/played.raw";
-    Process intro({INTRO_BINARY, "--log", log, "--wav", wav},
-                  {display.env(), "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played, "SDL_DISKAUDIODELAY=25"},
+    Process intro({INTRO_BINARY, "--scale", "1", "--log", log, "--wav", wav},
+                  {display.env(), no_leak_check, "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played, "SDL_DISKAUDIODELAY=25"},
                   dir);
     const std::string window = wait_for_window("intro");
     ASSERT_FALSE(window.empty()) << intro.output();
     std::this_thread::sleep_for(9s);  // the title screen takes 7.1 s, the whole flight 14.3 s
-    press(window, "Escape");
-    std::this_thread::sleep_for(1s);  // a second time, in case the first came before the focus
     press(window, "Escape");
     EXPECT_EQ(intro.wait(), 0) << intro.output();
 
@@ -306,11 +316,15 @@ TEST_F(WindowTest, IntroTakesEscDuringItsFlightAndPlaysTheSoundOfItsWavCapture) 
 
 // 2928 refreshes in 41.78 s of wall time, within 1 %, counted from the window's opening
 // to the process's end. The processor time of the program and of the X server is printed
-// for the README.
+// for the README. An instrumented, unoptimised build cannot draw the default window in
+// real time, so only the optimised one is held to it.
 TEST_F(WindowTest, TrailsKeepsRealTimeOverItsWholeRun) {
+#ifdef WINDOW_TEST_SANITIZED
+    GTEST_SKIP() << "real time is measured in the optimised build";
+#endif
     const std::string log = dir + "/run.jsonl";
     const double server_before = display.cpu_seconds();
-    Process trails({TRAILS_BINARY, "--exit-at-end", "--log", log}, {display.env()}, dir);
+    Process trails({TRAILS_BINARY, "--exit-at-end", "--log", log}, {display.env(), no_leak_check}, dir);
     ASSERT_FALSE(wait_for_window("trails").empty()) << trails.output();
     const auto opened = Clock::now();
     EXPECT_EQ(trails.wait(), 0) << trails.output();
@@ -323,15 +337,15 @@ TEST_F(WindowTest, TrailsKeepsRealTimeOverItsWholeRun) {
     EXPECT_NEAR(seconds, expected, expected / 100);
 }
 
-// Without --exit-at-end, trails' last picture stays in the window until a key.
+// Without --exit-at-end, trails' last picture stays in the window (a small one) until a key.
 TEST_F(WindowTest, TrailsHoldsItsLastPictureUntilAKey) {
-    Process trails({TRAILS_BINARY}, {display.env()}, dir);
+    Process trails({TRAILS_BINARY, "--scale", "1"}, {display.env(), no_leak_check}, dir);
     const std::string window = wait_for_window("trails");
     ASSERT_FALSE(window.empty()) << trails.output();
     std::this_thread::sleep_for(43s);
     ASSERT_TRUE(trails.running());
     const std::vector<uint8_t> shot = screenshot();
-    EXPECT_GT(std::count_if(shot.begin(), shot.end(), [](uint8_t v) { return v != 0; }), 100000);
+    EXPECT_GT(std::count_if(shot.begin(), shot.end(), [](uint8_t v) { return v != 0; }), 20000);
     press(window, "space");
     const auto pressed = Clock::now();
     while (trails.running() && Clock::now() - pressed < 5s) std::this_thread::sleep_for(10ms);
