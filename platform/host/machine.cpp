@@ -179,6 +179,7 @@ void Machine::write_dac(uint16_t port, uint8_t value) {
 void Machine::write_opl_data(uint8_t value) {
     render_audio_until(now_);
     opl_registers_[opl_index_] = value;
+    opl_written_ = true;
     if (opl_chip_) opl_chip_->write(opl_index_, value);
     for (auto* observer : observers_) observer->on_opl_write(now_, opl_index_, value);
 }
@@ -189,7 +190,12 @@ void Machine::render_audio_until(VirtualTime t) {
     while (opl_samples_made_ < due) {
         const size_t count = static_cast<size_t>(std::min<int64_t>(due - opl_samples_made_, 4096));
         audio_scratch_.resize(count);
-        opl_chip_->generate(audio_scratch_.data(), count);
+        // A chip that no program has written to yet is silent, so the emulation is
+        // spared the work (flag and trails never write to it).
+        if (opl_written_)
+            opl_chip_->generate(audio_scratch_.data(), count);
+        else
+            std::fill(audio_scratch_.begin(), audio_scratch_.end(), int16_t{0});
         opl_samples_made_ += static_cast<int64_t>(count);
         for (auto* observer : observers_) observer->on_audio(audio_scratch_.data(), count);
     }

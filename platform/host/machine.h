@@ -180,6 +180,7 @@ private:
     uint8_t opl_index_ = 0;
     std::array<uint8_t, 256> opl_registers_{};
     std::unique_ptr<OplChip> opl_chip_;
+    bool opl_written_ = false;
     int64_t opl_samples_made_ = 0;
     std::vector<int16_t> audio_scratch_;
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/host/capture.h"
 #include "platform/host/machine.h"
 #include "platform/platform.h"
@@ -60,6 +62,15 @@ TEST_P(OplChipTest, AKeyOnSoundsFromItsOwnSampleAtThePitchOfItsFrequency) {
     const std::vector<int16_t> tone(recorder.samples.begin() + first_after + 4970, recorder.samples.end());
     EXPECT_GT(test_support::rms(tone), 1000);
     EXPECT_NEAR(test_support::peak_frequency(tone, 49716, 300, 600), 580 * 49716.0 / (1 << 16), 0.1);
+}
+
+// The machine spares the emulation until the first register write, which is exact only
+// because a chip that was never written is silent.
+TEST_P(OplChipTest, AChipNeverWrittenIsSilent) {
+    const auto chip = make_opl_chip(GetParam());
+    std::vector<int16_t> samples(static_cast<size_t>(Machine::opl_sample_rate_hz), 1);
+    chip->generate(samples.data(), samples.size());
+    EXPECT_EQ(std::count(samples.begin(), samples.end(), 0), static_cast<long>(samples.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cores, OplChipTest, ::testing::Values("nuked", "ym3812"));
