@@ -11,7 +11,9 @@ build_and_test() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja -DPC_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+  # The window tests keep real time, so they run beside one another only, after the rest.
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure -E '^WindowTest\.'
+  ctest --test-dir "$dir" -j 4 --output-on-failure -R '^WindowTest\.'
 }
 
 build_and_test build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo

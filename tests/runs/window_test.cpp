@@ -136,7 +136,32 @@ private:
 // number is free (Xvfb picks it and tells it through a pipe).
 class VirtualDisplay {
 public:
+    // Under load a new server can report its number and still take no clients, so a
+    // display counts as up only once a client has talked to it; two more tries else.
     VirtualDisplay() {
+        for (int attempt = 0; attempt < 3 && name_.empty(); ++attempt) {
+            start();
+            if (!name_.empty() && !answers_within(10s)) stop();
+        }
+    }
+    ~VirtualDisplay() { stop(); }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    bool ready() const { return !name_.empty(); }
+    std::string env() const { return "DISPLAY=" + name_; }
+    // Processor time the server has used so far.
+    double cpu_seconds() const {
+        std::istringstream stat(read_file("/proc/" + std::to_string(pid_) + "/stat"));
+        std::string field;
+        double ticks = 0;
+        for (int i = 1; i <= 15 && stat >> field; ++i)
+            if (i >= 14) ticks += std::stod(field);
+        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+
+private:
+    void start() {
         int fds[2];
         if (pipe(fds) != 0) return;
         const std::string fd = std::to_string(fds[1]);
@@ -157,28 +182,37 @@ public:
         close(fds[0]);
         if (!number.empty()) name_ = ":" + number;
     }
-    ~VirtualDisplay() {
+
+    void stop() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
-    }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    bool ready() const { return !name_.empty(); }
-    std::string env() const { return "DISPLAY=" + name_; }
-    // Processor time the server has used so far.
-    double cpu_seconds() const {
-        std::istringstream stat(read_file("/proc/" + std::to_string(pid_) + "/stat"));
-        std::string field;
-        double ticks = 0;
-        for (int i = 1; i <= 15 && stat >> field; ++i)
-            if (i >= 14) ticks += std::stod(field);
-        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+        pid_ = -1;
+        name_.clear();
     }
 
-private:
+    // Whether xdpyinfo gets an answer from the server before the limit.
+    bool answers_within(std::chrono::seconds limit) const {
+        for (auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(100ms)) {
+            std::vector<std::string> args{"xdpyinfo", "-display", name_};
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+            pid_t client = -1;
+            const bool spawned = posix_spawnp(&client, "xdpyinfo", &actions, nullptr, argv.data(), environ) == 0;
+            posix_spawn_file_actions_destroy(&actions);
+            int status = 0;
+            if (spawned && waitpid(client, &status, 0) == client && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                return true;
+        }
+        return false;
+    }
+
     pid_t pid_ = -1;
     std::string name_;
 };
