@@ -75,19 +75,47 @@ int skip_rows_above_frame(int row, ActiveEdge& short_edge, ActiveEdge& long_edge
     return rows;
 }
 
+// Where and in what colour the spans go, read once per part: the fills are stores
+// through pointers, so values left in memory would be read again after every span.
+struct SpanTarget {
+    platform::Frame pixels = frame_buffers.pixel_binding;
+    platform::Frame runs = frame_buffers.span_binding;
+    uint8_t colour = depth_order.face_colour;
+};
+
+// The run of two or more bytes from start to end inclusive. Most spans are short, and a
+// fill of variable length is a library call, so runs of up to 32 bytes are written as
+// two fills of a fixed length that overlap in the middle (each of which the compiler
+// turns into a single store), covering exactly the run.
+inline void fill_run(SpanTarget target, uint16_t start, uint16_t end) {
+    const auto count = static_cast<uint16_t>(end - start + 1);
+    auto both_ends = [&](uint16_t length) {
+        target.runs.fill_span(start, length, target.colour);
+        target.runs.fill_span(static_cast<uint16_t>(end + 1 - length), length, target.colour);
+    };
+    if (count <= 4)
+        both_ends(2);
+    else if (count <= 8)
+        both_ends(4);
+    else if (count <= 16)
+        both_ends(8);
+    else if (count <= 32)
+        both_ends(16);
+    else
+        target.runs.fill_span(start, count, target.colour);
+}
+
 // draw_span's work once the row is known to lie in the frame.
-inline void span_in_row(uint16_t row_start, int first, int second) {
+inline void span_in_row(SpanTarget target, uint16_t row_start, int first, int second) {
     if (static_cast<uint16_t>(first) >= last_column && static_cast<uint16_t>(second) > last_column) return;
     const int a = std::clamp<int>(first, 0, last_column);
     const int b = std::clamp<int>(second, 0, last_column);
-    const uint8_t colour = depth_order.face_colour;
     if (a == b) {
-        frame_buffers.pixel_binding.write_byte(static_cast<uint16_t>(row_start + a), colour);
+        target.pixels.write_byte(static_cast<uint16_t>(row_start + a), target.colour);
         return;
     }
     const auto [left, right] = std::minmax(a, b);
-    frame_buffers.span_binding.fill_span(static_cast<uint16_t>(row_start + left), static_cast<uint16_t>(right - left + 1),
-                                         colour);
+    fill_run(target, static_cast<uint16_t>(row_start + left), static_cast<uint16_t>(row_start + right));
 }
 
 // One part of the triangle: a span per row from `row` (biased) down, the short edge's
@@ -96,6 +124,7 @@ inline void span_in_row(uint16_t row_start, int first, int second) {
 bool fill_rows(int row, ActiveEdge& short_edge, ActiveEdge& long_edge, int x_short, int& x_long) {
     ActiveEdge s = short_edge, l = long_edge;
     int x_l = x_long;
+    const SpanTarget target;
     bool short_ended = false;
     for (;;) {
         if (row > bottom_row_biased) break;
@@ -107,7 +136,7 @@ bool fill_rows(int row, ActiveEdge& short_edge, ActiveEdge& long_edge, int x_sho
             }
         }
         const auto frame_row = static_cast<uint16_t>(row - coordinate_bias);
-        if (frame_row <= last_row) span_in_row(frame_buffers.row_offsets[frame_row], x_short, x_l);
+        if (frame_row <= last_row) span_in_row(target, frame_buffers.row_offsets[frame_row], x_short, x_l);
         row = wrap16(row + 1);
         const bool ended = s.advance();
         x_short = s.column();
@@ -123,6 +152,99 @@ bool fill_rows(int row, ActiveEdge& short_edge, ActiveEdge& long_edge, int x_sho
     x_long = x_l;
     return short_ended;
 }
+
+// The rows of a triangle whose corners lie close enough together that no 16-bit value
+// of its fill can wrap: every edge then steps in exact integer arithmetic, so its
+// stepping is done in plain ints and the rows to draw are known before the first one.
+// Its corners, biased, lie within 16383 rows (so every error term stays within
+// −32766 to 32766 and every row within −32768 to 32766, ending rows included), within
+// 32767 columns of each other (so no |xe − xs| wraps), and at columns of −22768 or more
+// (so no column wraps when the bias is taken off).
+namespace exact {
+
+bool applies(int16_t x0, int16_t x1, int16_t x2, int16_t y_top, int16_t y_bottom) {
+    const int x_min = std::min({x0, x1, x2});
+    const int x_max = std::max({x0, x1, x2});
+    return y_bottom - y_top <= 16383 && x_max - x_min <= 32767 && x_min >= -32768 + coordinate_bias;
+}
+
+// An edge from (xs, ys) to (xe, ye), ys ≤ ye, stepped as step_edge steps it; `step`
+// carries the slope's sign.
+struct Edge {
+    int x, error, step, remainder2, two_dy, direction;
+
+    Edge(int xs, int ys, int xe, int ye) {
+        const int dy = ye - ys;
+        direction = xs < xe ? 1 : -1;
+        const int adx = xs < xe ? xe - xs : xs - xe;
+        x = xs;
+        error = -dy;
+        step = dy == 0 ? 0 : direction * (adx / dy);
+        remainder2 = dy == 0 ? 0 : 2 * (adx % dy);
+        two_dy = 2 * dy;
+    }
+
+    void advance() {
+        x += step;
+        error += remainder2;
+        const int carry = error >= 0 ? -1 : 0;
+        x += direction & carry;
+        error -= two_dy & carry;
+    }
+
+    // As `rows` calls of advance (rows ≥ 1, so dy ≥ 1): each carry leaves the error term
+    // in −2 × dy to 0. No product exceeds 16383 × 32766.
+    void advance_by(int rows) {
+        const int sum = error + rows * remainder2;
+        const int carries = (sum + two_dy) / two_dy;
+        error = sum - carries * two_dy;
+        x += rows * step + direction * carries;
+    }
+};
+
+// `count` rows from `row` (biased), both edges advanced between rows, the short edge's
+// column first; rows above the frame are passed over at once. The long edge is left at
+// the part's last row, ready for the lower part. False when the part ran past the
+// frame's bottom, which leaves nothing for the lower part to draw.
+bool fill_part(int row, int count, Edge short_edge, Edge& long_edge_state) {
+    int last = row + count - 1;
+    const bool below = last > bottom_row_biased;
+    if (below) last = bottom_row_biased;
+    const int first = std::max(row, top_row_biased);
+    if (first > last) {
+        if (!below && count > 1) long_edge_state.advance_by(count - 1);
+        return !below;
+    }
+    // Local copies, so that the row loop keeps them in registers.
+    Edge long_edge = long_edge_state;
+    if (first > row) {
+        short_edge.advance_by(first - row);
+        long_edge.advance_by(first - row);
+    }
+    const SpanTarget target;
+    for (int r = first;; ++r) {
+        span_in_row(target, frame_buffers.row_offsets[r - coordinate_bias], short_edge.x - coordinate_bias,
+                    long_edge.x - coordinate_bias);
+        if (r == last) break;
+        short_edge.advance();
+        long_edge.advance();
+    }
+    long_edge_state = long_edge;
+    return !below;
+}
+
+// The triangle from its sorted, biased corners: the upper part from the top to the
+// middle row (one row for a flat top), then the lower part from the middle row, with
+// the long edge a row behind, to the row before the bottom (one row for a flat bottom).
+void fill(int xt, int yt, int xm, int ym, int xb, int yb) {
+    Edge long_edge(xt, yt, xb, yb);
+    Edge short_edge(xt, yt, xm, ym);
+    if (!fill_part(yt, std::max(ym - yt, 1), short_edge, long_edge)) return;
+    Edge lower_edge(xm, ym, xb, yb);
+    fill_part(ym, std::max(yb - ym, 1), lower_edge, long_edge);
+}
+
+}  // namespace exact
 
 }  // namespace
 
@@ -152,7 +274,7 @@ EdgeStep step_edge(EdgeStepper& edge) {
 
 void draw_span(int16_t row, int16_t first, int16_t second) {
     if (static_cast<uint16_t>(row) > last_row) return;
-    span_in_row(frame_buffers.row_offsets[static_cast<uint16_t>(row)], first, second);
+    span_in_row(SpanTarget{}, frame_buffers.row_offsets[static_cast<uint16_t>(row)], first, second);
 }
 
 void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
@@ -183,6 +305,10 @@ void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, i
             std::swap(x0, x1);
             std::swap(y0, y1);
         }
+    }
+    if (exact::applies(x0, x1, x2, y0, y2)) {
+        exact::fill(x0, y0, x1, y1, x2, y2);
+        return;
     }
     ActiveEdge short_edge(init_edge(x0, y0, x1, y1));
     ActiveEdge long_edge(init_edge(x0, y0, x2, y2));
