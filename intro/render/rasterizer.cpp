@@ -105,17 +105,20 @@ inline void fill_run(SpanTarget target, uint16_t start, uint16_t end) {
         target.runs.fill_span(start, count, target.colour);
 }
 
-// draw_span's work once the row is known to lie in the frame.
-inline void span_in_row(SpanTarget target, uint16_t row_start, int first, int second) {
-    if (static_cast<uint16_t>(first) >= last_column && static_cast<uint16_t>(second) > last_column) return;
-    const int a = std::clamp<int>(first, 0, last_column);
-    const int b = std::clamp<int>(second, 0, last_column);
+// A span whose ends both lie in the frame's columns: one pixel, or a run.
+inline void span_between(SpanTarget target, uint16_t row_start, int a, int b) {
     if (a == b) {
         target.pixels.write_byte(static_cast<uint16_t>(row_start + a), target.colour);
         return;
     }
     const auto [left, right] = std::minmax(a, b);
     fill_run(target, static_cast<uint16_t>(row_start + left), static_cast<uint16_t>(row_start + right));
+}
+
+// draw_span's work once the row is known to lie in the frame.
+inline void span_in_row(SpanTarget target, uint16_t row_start, int first, int second) {
+    if (static_cast<uint16_t>(first) >= last_column && static_cast<uint16_t>(second) > last_column) return;
+    span_between(target, row_start, std::clamp<int>(first, 0, last_column), std::clamp<int>(second, 0, last_column));
 }
 
 // One part of the triangle: a span per row from `row` (biased) down, the short edge's
@@ -206,6 +209,12 @@ struct Edge {
 // column first; rows above the frame are passed over at once. The long edge is left at
 // the part's last row, ready for the lower part. False when the part ran past the
 // frame's bottom, which leaves nothing for the lower part to draw.
+// Clipped spans, for triangles that reach past the frame's sides, or spans that need no
+// clipping, for triangles whose corners all lie in the frame's columns: an edge's
+// column stays between its two ends.
+enum class Columns { clipped, inside };
+
+template <Columns columns>
 bool fill_part(int row, int count, Edge short_edge, Edge& long_edge_state) {
     int last = row + count - 1;
     const bool below = last > bottom_row_biased;
@@ -223,8 +232,13 @@ bool fill_part(int row, int count, Edge short_edge, Edge& long_edge_state) {
     }
     const SpanTarget target;
     for (int r = first;; ++r) {
-        span_in_row(target, frame_buffers.row_offsets[r - coordinate_bias], short_edge.x - coordinate_bias,
-                    long_edge.x - coordinate_bias);
+        const uint16_t row_start = frame_buffers.row_offsets[r - coordinate_bias];
+        const int x_short = short_edge.x - coordinate_bias;
+        const int x_long = long_edge.x - coordinate_bias;
+        if constexpr (columns == Columns::inside)
+            span_between(target, row_start, x_short, x_long);
+        else
+            span_in_row(target, row_start, x_short, x_long);
         if (r == last) break;
         short_edge.advance();
         long_edge.advance();
@@ -236,12 +250,22 @@ bool fill_part(int row, int count, Edge short_edge, Edge& long_edge_state) {
 // The triangle from its sorted, biased corners: the upper part from the top to the
 // middle row (one row for a flat top), then the lower part from the middle row, with
 // the long edge a row behind, to the row before the bottom (one row for a flat bottom).
-void fill(int xt, int yt, int xm, int ym, int xb, int yb) {
+template <Columns columns>
+void fill_corners(int xt, int yt, int xm, int ym, int xb, int yb) {
+    // All three edges are set up first, so that their divisions overlap.
     Edge long_edge(xt, yt, xb, yb);
-    Edge short_edge(xt, yt, xm, ym);
-    if (!fill_part(yt, std::max(ym - yt, 1), short_edge, long_edge)) return;
-    Edge lower_edge(xm, ym, xb, yb);
-    fill_part(ym, std::max(yb - ym, 1), lower_edge, long_edge);
+    const Edge upper_edge(xt, yt, xm, ym);
+    const Edge lower_edge(xm, ym, xb, yb);
+    if (!fill_part<columns>(yt, std::max(ym - yt, 1), upper_edge, long_edge)) return;
+    fill_part<columns>(ym, std::max(yb - ym, 1), lower_edge, long_edge);
+}
+
+void fill(int xt, int yt, int xm, int ym, int xb, int yb) {
+    auto inside = [](int x) { return x >= coordinate_bias && x <= coordinate_bias + last_column; };
+    if (inside(xt) && inside(xm) && inside(xb))
+        fill_corners<Columns::inside>(xt, yt, xm, ym, xb, yb);
+    else
+        fill_corners<Columns::clipped>(xt, yt, xm, ym, xb, yb);
 }
 
 }  // namespace exact
