@@ -1,6 +1,7 @@
 #include "intro/render/depth_order.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "intro/frame_buffers.h"
 #include "intro/render/rasterizer.h"
@@ -16,22 +17,13 @@ DepthEntry entry_of_box(uint16_t b) {
 }
 
 // The list in box order, sorted by exchange, greatest key first. Swapping equal keys too
-// leaves them with the higher box number first. Each key is compared together with its
-// box number, packed into one word: no two words are equal, so the exchange needs no
-// branch (a branch on the keys would be mispredicted half the time) and still gives
-// exactly that order.
+// leaves them with the higher box number first. Each key is packed with its box number
+// into one word: no two words are equal, so the words have one descending order, the
+// one the exchange gives, and any sort reaches it in fewer steps.
 void build_sorted_depth_list() {
     std::array<uint32_t, box_count> order{};
     for (uint16_t b = 0; b < box_count; ++b) order[b] = uint32_t{entry_of_box(b).key} << 16 | b;
-    for (uint16_t i = 0; i + 1 < box_count; ++i) {
-        uint32_t greatest = order[i];
-        for (uint16_t j = i + 1; j < box_count; ++j) {
-            const uint32_t other = order[j];
-            order[j] = std::min(greatest, other);
-            greatest = std::max(greatest, other);
-        }
-        order[i] = greatest;
-    }
+    std::sort(order.begin(), order.end(), std::greater<>());
     for (uint16_t i = 0; i < box_count; ++i) depth_order.depth_list[i] = entry_of_box(static_cast<uint16_t>(order[i] & 0xFFFF));
 }
 
