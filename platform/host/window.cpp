@@ -76,6 +76,15 @@ bool shows_on_a_screen(const char* driver) {
     return driver && (asked_for || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0));
 }
 
+// Whether the environment names a display to open, or a video driver by name; without
+// one SDL would only find its invisible offscreen driver, after noise on stderr from the
+// Wayland library.
+bool display_named() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* value = SDL_getenv(name); value && *value) return true;
+    return false;
+}
+
 // Whether the renderer's work is done by the processor after all: SDL's software
 // renderer, or a GL without a graphics card under it.
 bool renders_on_processor(SDL_Renderer* renderer) {
@@ -157,6 +166,10 @@ Window::Window(const Program& program, const HostOptions& options, Machine& mach
     : machine_(machine), exit_at_end_(options.exit_at_end) {
     // The host's own SIGINT and SIGTERM handlers stop the run; SDL's would only post a quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (!display_named()) {
+        failure_ = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         failure_ = SDL_GetError();
         return;
