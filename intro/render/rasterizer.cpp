@@ -205,15 +205,15 @@ struct Edge {
     }
 };
 
-// `count` rows from `row` (biased), both edges advanced between rows, the short edge's
-// column first; rows above the frame are passed over at once. The long edge is left at
-// the part's last row, ready for the lower part. False when the part ran past the
-// frame's bottom, which leaves nothing for the lower part to draw.
 // Clipped spans, for triangles that reach past the frame's sides, or spans that need no
 // clipping, for triangles whose corners all lie in the frame's columns: an edge's
 // column stays between its two ends.
 enum class Columns { clipped, inside };
 
+// `count` rows from `row` (biased), both edges advanced between rows, the short edge's
+// column first; rows above the frame are passed over at once. The long edge is left at
+// the part's last row, ready for the lower part. False when the part ran past the
+// frame's bottom, which leaves nothing for the lower part to draw.
 template <Columns columns>
 bool fill_part(int row, int count, Edge short_edge, Edge& long_edge_state) {
     int last = row + count - 1;
