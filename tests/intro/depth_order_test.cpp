@@ -12,7 +12,7 @@
 #include "intro/render/camera.h"
 #include "intro/render/transform.h"
 #include "intro/sine_table.h"
-#include "tests/support/machine_fixture.h"
+#include "tests/intro/back_buffer_fixture.h"
 
 namespace {
 
@@ -20,18 +20,14 @@ using namespace intro;
 
 constexpr uint16_t hidden_key = 100;
 
-class DepthOrderTest : public test_support::MachineTest {
+class DepthOrderTest : public intro_test::BackBufferTest {
 protected:
     void SetUp() override {
-        frame_buffers = {};
-        depth_order = {};
-        bind_back_buffer();
-        build_row_offsets();
+        BackBufferTest::SetUp();
         back().fill_frame(0);
         // Every box starts hidden: its corners carry the mark, so none of its triangles draws.
         for (uint16_t b = 0; b < box_count; ++b) hide_box(b);
     }
-    platform::Frame back() { return platform::segment_frame(back_buffer_home_segment); }
     uint8_t pixel(int x, int y) { return back().read_byte(static_cast<uint16_t>(320 * y + x)); }
 
     static void hide_box(uint16_t b) {

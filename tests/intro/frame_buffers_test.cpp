@@ -4,22 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/machine_fixture.h"
+#include "tests/intro/back_buffer_fixture.h"
 
 namespace {
 
 using namespace intro;
 using platform::frame_bytes;
 
-class FrameBuffersTest : public test_support::MachineTest {
+class FrameBuffersTest : public intro_test::BackBufferTest {
 protected:
-    void SetUp() override {
-        frame_buffers = {};
-        bind_back_buffer();
-        build_row_offsets();
-    }
     platform::Frame video() { return platform::segment_frame(platform::video_segment); }
-    platform::Frame back() { return platform::segment_frame(frame_buffers.back_buffer_segment); }
 };
 
 TEST_F(FrameBuffersTest, RowOffsetsStartEveryRow) {

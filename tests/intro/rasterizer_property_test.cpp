@@ -12,7 +12,7 @@
 #include "intro/render/depth_order.h"
 #include "intro/render/rasterizer.h"
 #include "tests/intro/reference_rasterizer.h"
-#include "tests/support/machine_fixture.h"
+#include "tests/intro/back_buffer_fixture.h"
 
 namespace {
 
@@ -22,12 +22,10 @@ constexpr uint8_t guard_byte = 0xA5;
 
 using Ranges = std::vector<std::pair<int, int>>;
 
-class RasterizerPropertyTest : public test_support::MachineTest {
+class RasterizerPropertyTest : public intro_test::BackBufferTest {
 protected:
     void SetUp() override {
-        frame_buffers = {};
-        bind_back_buffer();
-        build_row_offsets();
+        BackBufferTest::SetUp();
         bind_span_buffer();
         segment = machine.memory_at(uint32_t{back_buffer_home_segment} << 4);
         std::memset(segment, 0, platform::frame_bytes);

@@ -11,7 +11,7 @@
 
 #include "intro/frame_buffers.h"
 #include "intro/render/depth_order.h"
-#include "tests/support/machine_fixture.h"
+#include "tests/intro/back_buffer_fixture.h"
 
 namespace {
 
@@ -24,17 +24,13 @@ struct Triangle {
     int16_t x0, y0, x1, y1, x2, y2;
 };
 
-class RasterizerTest : public test_support::MachineTest {
+class RasterizerTest : public intro_test::BackBufferTest {
 protected:
     void SetUp() override {
-        frame_buffers = {};
-        depth_order = {};
-        bind_back_buffer();
-        build_row_offsets();
+        BackBufferTest::SetUp();
         bind_span_buffer();
         depth_order.face_colour = 9;
     }
-    platform::Frame back() { return platform::segment_frame(back_buffer_home_segment); }
 
     // The rows of frame, each required to be one run of face_colour.
     static Rows rows_of(const platform::Frame& frame) {

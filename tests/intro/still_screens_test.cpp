@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "intro/frame_buffers.h"
-#include "tests/support/machine_fixture.h"
+#include "tests/intro/back_buffer_fixture.h"
 #include "tests/support/still_screen_picture.h"
 
 namespace {
@@ -20,13 +20,10 @@ using test_support::closing_texts;
 using test_support::still_screen_picture;
 using test_support::title_texts;
 
-class StillScreensTest : public test_support::MachineTest {
+class StillScreensTest : public intro_test::BackBufferTest {
 protected:
     void SetUp() override {
-        frame_buffers = {};
-        still_screens = {};
-        bind_back_buffer();
-        build_row_offsets();
+        BackBufferTest::SetUp();
         machine.set_video_mode(platform::video_mode::graphics_320x200);
     }
     std::vector<uint8_t> video() {
