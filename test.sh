@@ -11,9 +11,10 @@ build_and_test() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja -DPC_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  # The window tests keep real time, so they run beside one another only, after the rest.
+  # The window tests keep real time and each starts an X server of its own, so they run
+  # one at a time, after the rest.
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure -E '^WindowTest\.'
-  ctest --test-dir "$dir" -j 4 --output-on-failure -R '^WindowTest\.'
+  ctest --test-dir "$dir" --output-on-failure -R '^WindowTest\.'
 }
 
 build_and_test build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo

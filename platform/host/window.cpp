@@ -170,6 +170,11 @@ Window::Window(const Program& program, const HostOptions& options, Machine& mach
         failure_ = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         return;
     }
+    // Unless the user names a driver, only the display's own drivers are tried, so that
+    // a display that cannot be opened is told with SDL's reason instead of SDL settling
+    // quietly on its invisible offscreen driver.
+    if (!SDL_getenv("SDL_VIDEODRIVER"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, SDL_getenv("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         failure_ = SDL_GetError();
         return;
