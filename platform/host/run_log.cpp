@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <cstdio>
+
 namespace platform::host {
 
 uint32_t video_crc32(const ScreenView& screen) {
@@ -28,8 +30,12 @@ RunLog::RunLog(const std::string& path) : path_(path), file_(open_capture_file("
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
 }
 
+// A log that was never finished belongs to a run that never started (another capture
+// failed to open), so nothing of it is left behind.
 RunLog::~RunLog() {
-    if (file_) std::fclose(file_);
+    if (!file_) return;
+    std::fclose(file_);
+    std::remove(path_.c_str());
 }
 
 void RunLog::write_screen(const ScreenView& screen) {
@@ -64,7 +70,10 @@ void RunLog::on_exit(const ExitView& view) {
 void RunLog::finish() {
     const bool failed = std::fclose(file_) != 0;
     file_ = nullptr;
-    if (failed) throw HostError("could not finish --log file '" + path_ + "' (disk full?)");
+    if (failed) {
+        std::remove(path_.c_str());
+        throw HostError("could not finish --log file '" + path_ + "' (disk full?)");
+    }
 }
 
 }  // namespace platform::host

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "tests/support/program_run.h"
@@ -69,6 +71,14 @@ TEST(IntroRun, BadOptionsAndUnwritableCapturesFailBeforeAnythingRuns) {
         run_program(INTRO_BINARY, {"--headless", "--png", "3:/nonexistent-folder/x.png"}, false);
     EXPECT_EQ(unwritable.exit_status, 1);
     EXPECT_NE(unwritable.standard_error.find("/nonexistent-folder/x.png"), std::string::npos);
+    // The captures opened before the failing one leave no file behind.
+    const std::string dir = test_support::make_temp_dir();
+    const ProgramRun late_failure = run_program(
+        INTRO_BINARY, {"--headless", "--log", dir + "/run.jsonl", "--wav", dir + "/a.wav", "--png", "3:" + dir + "/no/x.png"},
+        false);
+    EXPECT_EQ(late_failure.exit_status, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
