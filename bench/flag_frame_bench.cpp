@@ -5,7 +5,7 @@
 
 #include "flag/wave_table.h"
 #include "flag/waving_flag.h"
-#include "platform/host/machine.h"
+#include "platform/machine/machine.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "intro/render/rasterizer.h"
 #include "intro/render/transform.h"
 #include "intro/sine_table.h"
-#include "platform/host/machine.h"
+#include "platform/machine/machine.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "platform/host/machine.h"
-#include "platform/host/opl_chip.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/opl_chip.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void BM_OplSynthesis(benchmark::State& state, const char* core) {
         chip->generate(samples.data(), block);
         benchmark::DoNotOptimize(samples.data());
     }
-    const double seconds_made = static_cast<double>(state.iterations() * block) / Machine::opl_sample_rate_hz;
+    const double seconds_made = static_cast<double>(state.iterations() * block) / platform::host::opl_sample_rate_hz;
     state.counters["sound_seconds"] = benchmark::Counter(seconds_made, benchmark::Counter::kIsRate);
 }
 BENCHMARK_CAPTURE(BM_OplSynthesis, nuked, "nuked");

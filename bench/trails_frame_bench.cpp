@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/host/machine.h"
+#include "platform/machine/machine.h"
 #include "trails/trails.h"
 #include "trails/trails_random.h"
 

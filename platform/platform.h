@@ -2,7 +2,7 @@
 // The machine as the three programs see it: the BIOS video service, the DOS services,
 // the I/O ports, interrupt vector 8, the interrupt flag, memory reached through frame
 // handles, heap frames and the end of the program. On this host an emulated PC stands
-// behind every call (platform/host/); a DOS build puts the real machine there.
+// behind every call (platform/machine/); a DOS build puts the real machine there.
 
 #include <cstdint>
 

@@ -52,8 +52,8 @@ std::string parse_video_size(const std::string& text, HostOptions& options) {
     if (std::sscanf(text.c_str(), "%u%c%u%c", &width, &x, &height, &tail) != 3 || x != 'x' || width < 320 ||
         height < 240 || width > 7680 || height > 4320 || width % 2 || height % 2)
         return "expected WIDTHxHEIGHT, even numbers from 320x240 to 7680x4320, got '" + text + "'";
-    options.video_width = width;
-    options.video_height = height;
+    options.video.width = width;
+    options.video.height = height;
     return {};
 }
 
@@ -78,7 +78,7 @@ ParsedOptions parse_host_options(const char* program_name, int argc, const char*
         ->type_name("FILE");
     app.add_option("--video-size", video_size, "Size of the recorded video (default 1280x960)")
         ->type_name("WxH");
-    app.add_flag("--video-lossless", o.video_lossless, "Record lossless video and sound, for archiving");
+    app.add_flag("--video-lossless", o.video.lossless, "Record lossless video and sound, for archiving");
     app.add_option("--press", presses, "Make port 0x60 read scan code CODE from the start of refresh N on")
         ->type_name("N:CODE");
     app.add_option("--memory", o.memory_bytes, "Conventional memory free for the heap, in bytes")
@@ -87,11 +87,11 @@ ParsedOptions parse_host_options(const char* program_name, int argc, const char*
     app.add_option("--opl", o.opl_core, "OPL2 emulation core")
         ->type_name("CORE")
         ->check(CLI::IsMember({"nuked", "ym3812"}));
-    app.add_option("--scale", o.scale, "Open the window at N times 320x240")
+    app.add_option("--scale", o.window.scale, "Open the window at N times 320x240")
         ->type_name("N")
         ->check(CLI::Range(1u, 16u));
-    app.add_flag("--fullscreen", o.fullscreen, "Start in borderless fullscreen");
-    app.add_flag("--exit-at-end", o.exit_at_end, "Close the window as soon as the program ends");
+    app.add_flag("--fullscreen", o.window.fullscreen, "Start in borderless fullscreen");
+    app.add_flag("--exit-at-end", o.window.exit_at_end, "Close the window as soon as the program ends");
 
     try {
         app.parse(argc, argv);

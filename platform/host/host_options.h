@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace platform::host {
+#include "platform/capture/capture.h"
+#include "platform/window/window.h"
 
-struct PngRequest {
-    int64_t refresh = 0;
-    std::string path;
-};
+namespace platform::host {
 
 struct KeyPress {
     int64_t refresh = 0;
@@ -28,12 +26,8 @@ struct HostOptions {
     std::vector<KeyPress> presses;
     uint32_t memory_bytes = 0x90000;  // 576 KiB of conventional memory free for the heap
     std::string opl_core = "nuked";   // "nuked" or "ym3812"
-    uint32_t video_width = 1280;
-    uint32_t video_height = 960;
-    bool video_lossless = false;
-    uint32_t scale = 0;  // window size as a multiple of 320 × 240; 0: the default size
-    bool fullscreen = false;
-    bool exit_at_end = false;
+    VideoSettings video;
+    WindowSettings window;
 };
 
 struct ParsedOptions {

@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/capture.h"
-#include "platform/host/front_end.h"
+#include "platform/capture/capture.h"
+#include "platform/window/window.h"
 #include "platform/host/host_options.h"
-#include "platform/host/machine.h"
-#include "platform/host/png_capture.h"
-#include "platform/host/run_log.h"
+#include "platform/machine/machine.h"
+#include "platform/capture/png_capture.h"
+#include "platform/capture/run_log.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -39,7 +39,7 @@ std::vector<std::unique_ptr<Capture>> open_captures(const HostOptions& options) 
     for (const auto& request : options.pngs) captures.push_back(std::make_unique<PngCapture>(request));
     if (!options.wav_path.empty()) captures.push_back(make_wav_capture(options.wav_path));
     if (!options.dro_path.empty()) captures.push_back(make_dro_capture(options.dro_path));
-    if (!options.video_path.empty()) captures.push_back(make_video_capture(options.video_path, options));
+    if (!options.video_path.empty()) captures.push_back(make_video_capture(options.video_path, options.video));
     return captures;
 }
 
@@ -91,7 +91,7 @@ int run_program(const Program& program, int argc, char** argv) {
     try {
         if (!options.headless) {
             std::string why_not;
-            front_end = open_window(program, options, machine, why_not);
+            front_end = open_window(program, options.window, machine, why_not);
             if (!front_end) {
                 std::fprintf(stderr, "%s: no display could be opened (%s); running headless\n", program.name,
                              why_not.c_str());

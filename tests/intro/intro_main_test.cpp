@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/intro/intro_reset.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/host/console_font.h"
-#include "platform/host/machine.h"
+#include "platform/machine/console_font.h"
+#include "platform/machine/machine.h"
 #include "platform/platform.h"
 #include "tests/support/machine_fixture.h"
 

@@ -1,6 +1,6 @@
 // The emulated PC: its clock, retrace, timer interrupt, DAC, palette, memory and keyboard.
 
-#include "platform/host/machine.h"
+#include "platform/machine/machine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The emulated OPL2 cores behind the machine: a write lands on its own sample, and a
 // note sounds at the pitch its F-number, block and multiplier give.
 
-#include "platform/host/opl_chip.h"
+#include "platform/machine/opl_chip.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "platform/host/capture.h"
-#include "platform/host/machine.h"
+#include "platform/capture/capture.h"
+#include "platform/machine/machine.h"
 #include "platform/platform.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/sound_analysis.h"
@@ -52,8 +52,8 @@ TEST_P(OplChipTest, AKeyOnSoundsFromItsOwnSampleAtThePitchOfItsFrequency) {
     key_on_sine();
     machine.advance_to(units_per_second + units_per_second / 10);
 
-    const auto first_after = static_cast<size_t>(samples_until(key_on_time, Machine::opl_sample_rate_hz));
-    ASSERT_EQ(recorder.samples.size(), static_cast<size_t>(Machine::opl_sample_rate_hz * 11 / 10));
+    const auto first_after = static_cast<size_t>(samples_until(key_on_time, opl_sample_rate_hz));
+    ASSERT_EQ(recorder.samples.size(), static_cast<size_t>(opl_sample_rate_hz * 11 / 10));
     for (size_t i = 0; i < first_after; ++i) ASSERT_EQ(recorder.samples[i], 0) << "sample " << i;
     size_t first_sound = first_after;
     while (first_sound < recorder.samples.size() && recorder.samples[first_sound] == 0) ++first_sound;
@@ -68,7 +68,7 @@ TEST_P(OplChipTest, AKeyOnSoundsFromItsOwnSampleAtThePitchOfItsFrequency) {
 // because a chip that was never written is silent.
 TEST_P(OplChipTest, AChipNeverWrittenIsSilent) {
     const auto chip = make_opl_chip(GetParam());
-    std::vector<int16_t> samples(static_cast<size_t>(Machine::opl_sample_rate_hz), 1);
+    std::vector<int16_t> samples(static_cast<size_t>(opl_sample_rate_hz), 1);
     chip->generate(samples.data(), samples.size());
     EXPECT_EQ(std::count(samples.begin(), samples.end(), 0), static_cast<long>(samples.size()));
 }

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/host/capture.h"
+#include "platform/capture/capture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sound_analysis.h"
 

@@ -7,9 +7,9 @@
 #include <set>
 #include <vector>
 
-#include "platform/host/frame_pacing.h"
-#include "platform/host/scan_codes.h"
-#include "platform/host/window_scaling.h"
+#include "platform/window/frame_pacing.h"
+#include "platform/window/scan_codes.h"
+#include "platform/window/window_scaling.h"
 
 namespace {
 

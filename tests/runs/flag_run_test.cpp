@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "platform/host/run_log.h"
+#include "platform/capture/run_log.h"
 #include "tests/support/program_run.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/host/run_log.h"
+#include "platform/capture/run_log.h"
 #include "tests/support/program_run.h"
 #include "tests/support/still_screen_picture.h"
 

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/host/default_palette.h"
-#include "platform/host/run_log.h"
+#include "platform/machine/default_palette.h"
+#include "platform/capture/run_log.h"
 #include "tests/support/program_run.h"
 
 namespace {

@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/default_palette.h"
-#include "platform/host/png_capture.h"
+#include "platform/machine/default_palette.h"
+#include "platform/capture/png_capture.h"
 #include "tests/support/program_run.h"
 
 extern char** environ;

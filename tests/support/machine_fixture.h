@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host/machine.h"
+#include "platform/machine/machine.h"
 
 namespace test_support {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/frame.h"
-#include "platform/host/console_font.h"
+#include "platform/machine/console_font.h"
 
 namespace test_support {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/host/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/trails/trails_fixture.h"
 #include "trails/palette.h"
 

@@ -5,13 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/host/capture.h"
-#include "platform/host/host_options.h"
+#include "platform/capture/capture.h"
+#include "platform/machine/dac_colour.h"
 
 namespace platform::host {
-
-// The 8-bit value that a 6-bit DAC level v shows as: (v << 2) | (v >> 4).
-constexpr uint8_t widen_dac_level(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
 // Writes the screen as a PNG to an open file; false on a libpng error.
 bool write_screen_png(std::FILE* file, const ScreenView& screen);

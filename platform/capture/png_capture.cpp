@@ -1,4 +1,4 @@
-#include "platform/host/png_capture.h"
+#include "platform/capture/png_capture.h"
 
 #include <png.h>
 

@@ -19,9 +19,9 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/host/capture.h"
-#include "platform/host/encoder_process.h"
-#include "platform/host/png_capture.h"
+#include "platform/capture/capture.h"
+#include "platform/capture/encoder_process.h"
+#include "platform/machine/dac_colour.h"
 
 namespace platform::host {
 namespace {
@@ -40,17 +40,17 @@ constexpr size_t frames_ahead = 32;
 constexpr const char* encoder_threads = "4";
 constexpr const char* filter_threads = "1";
 
-std::string video_filters(const HostOptions& options, const char* pixel_format) {
-    const std::string width = std::to_string(options.video_width);
-    const std::string height = std::to_string(options.video_height);
+std::string video_filters(const VideoSettings& settings, const char* pixel_format) {
+    const std::string width = std::to_string(settings.width);
+    const std::string height = std::to_string(settings.height);
     // Each 320 × 200 picture fills a 4:3 display, whatever the size chosen.
-    const std::string aspect = std::to_string(4 * options.video_height) + "/" + std::to_string(3 * options.video_width);
-    const std::string colours = options.video_lossless ? "" : ":out_color_matrix=bt709:out_range=tv";
+    const std::string aspect = std::to_string(4 * settings.height) + "/" + std::to_string(3 * settings.width);
+    const std::string colours = settings.lossless ? "" : ":out_color_matrix=bt709:out_range=tv";
     return "scale=" + width + ":" + height + ":flags=neighbor" + colours + ",format=" + pixel_format +
            ",setsar=" + aspect;
 }
 
-std::vector<std::string> ffmpeg_arguments(const std::string& path, const HostOptions& options) {
+std::vector<std::string> ffmpeg_arguments(const std::string& path, const VideoSettings& settings) {
     const char* sample_format = std::endian::native == std::endian::little ? "s16le" : "s16be";
     std::vector<std::string> args{
         "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error",
@@ -59,17 +59,17 @@ std::vector<std::string> ffmpeg_arguments(const std::string& path, const HostOpt
         "-framerate", std::to_string(dot_clock_hz) + "/" + std::to_string(dots_per_frame),
         "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-i", "pipe:3",
         // The sound, at the chip's rate.
-        "-f", sample_format, "-sample_rate", std::to_string(Machine::opl_sample_rate_hz), "-ac", "1",
+        "-f", sample_format, "-sample_rate", std::to_string(opl_sample_rate_hz), "-ac", "1",
         "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-i", "pipe:4",
         "-map", "0:v", "-map", "1:a", "-filter_threads", filter_threads, "-threads", encoder_threads};
-    if (options.video_lossless) {
+    if (settings.lossless) {
         // RGB kept as it is, and the samples as they are.
-        args.insert(args.end(), {"-vf", video_filters(options, "rgb24"), "-c:v", "libx264rgb", "-qp", "0",
+        args.insert(args.end(), {"-vf", video_filters(settings, "rgb24"), "-c:v", "libx264rgb", "-qp", "0",
                                  "-preset", "ultrafast", "-c:a", "flac", "-strict", "experimental"});
     } else {
         // What players and sites take: 4:2:0 H.264 and AAC at 48 kHz. The fast AAC
         // coder: the default one takes more time than the whole of the video.
-        args.insert(args.end(), {"-vf", video_filters(options, "yuv420p"), "-c:v", "libx264", "-preset", "ultrafast",
+        args.insert(args.end(), {"-vf", video_filters(settings, "yuv420p"), "-c:v", "libx264", "-preset", "ultrafast",
                                  "-crf", "18", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
                                  "bt709", "-color_range", "tv", "-af", "aresample=48000", "-c:a", "aac",
                                  "-aac_coder", "fast", "-b:a", "192k"});
@@ -97,9 +97,9 @@ void remove_if_empty(const std::string& path) {
     if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) unlink(path.c_str());
 }
 
-std::unique_ptr<EncoderProcess> start_ffmpeg(const std::string& path, const HostOptions& options) {
+std::unique_ptr<EncoderProcess> start_ffmpeg(const std::string& path, const VideoSettings& settings) {
     try {
-        return std::make_unique<EncoderProcess>("ffmpeg", ffmpeg_arguments(path, options), 2);
+        return std::make_unique<EncoderProcess>("ffmpeg", ffmpeg_arguments(path, settings), 2);
     } catch (const std::system_error& error) {
         remove_if_empty(path);
         if (error.code() == std::errc::no_such_file_or_directory)
@@ -111,9 +111,9 @@ std::unique_ptr<EncoderProcess> start_ffmpeg(const std::string& path, const Host
 
 class VideoCapture : public Capture {
 public:
-    VideoCapture(const std::string& path, const HostOptions& options) : path_(path) {
+    VideoCapture(const std::string& path, const VideoSettings& settings) : path_(path) {
         check_writable(path);
-        encoder_ = start_ffmpeg(path, options);
+        encoder_ = start_ffmpeg(path, settings);
         send_frame(ScreenView{});  // the screen before the first retrace
     }
 
@@ -127,7 +127,7 @@ public:
 
     void on_refresh(const RefreshView& view) override {
         // A machine without a chip makes no samples: silence keeps the sound in step.
-        const int64_t due = samples_until(view.t, Machine::opl_sample_rate_hz);
+        const int64_t due = samples_until(view.t, opl_sample_rate_hz);
         if (samples_sent_ < due) send_silence(static_cast<size_t>(due - samples_sent_));
         send_frame(view.screen);
         encoder_->wait_until_queued_at_most(video_stream, frames_ahead * rgb_frame_bytes);
@@ -179,8 +179,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Capture> make_video_capture(const std::string& path, const HostOptions& options) {
-    return std::make_unique<VideoCapture>(path, options);
+std::unique_ptr<Capture> make_video_capture(const std::string& path, const VideoSettings& settings) {
+    return std::make_unique<VideoCapture>(path, settings);
 }
 
 }  // namespace platform::host

@@ -1,6 +1,6 @@
 // The platform interface on this host: every call acts on the current emulated PC.
 
-#include "platform/host/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/platform.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/host/capture.h"
+#include "platform/capture/capture.h"
 
 #include <cerrno>
 #include <cstring>

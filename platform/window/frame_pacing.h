@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/host/virtual_time.h"
+#include "platform/machine/virtual_time.h"
 
 namespace platform::host {
 

@@ -1,8 +1,8 @@
-#include "platform/host/audio_output.h"
+#include "platform/window/audio_output.h"
 
 #include <cstdio>
 
-#include "platform/host/machine.h"
+#include "platform/machine/opl_chip.h"
 
 namespace platform::host {
 
@@ -12,7 +12,7 @@ AudioOutput::AudioOutput(const char* program_name) {
         return;
     }
     SDL_AudioSpec wanted{};
-    wanted.freq = static_cast<int>(Machine::opl_sample_rate_hz);
+    wanted.freq = static_cast<int>(opl_sample_rate_hz);
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
     wanted.samples = 1024;  // about 20 ms a period, well inside the window's lead

@@ -1,4 +1,4 @@
-#include "platform/host/scan_codes.h"
+#include "platform/window/scan_codes.h"
 
 #include <array>
 

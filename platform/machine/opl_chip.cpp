@@ -3,20 +3,19 @@
 // extensions stay off until register 0x105 enables them, which no OPL2 program writes),
 // and its YM3812 core.
 
-#include "platform/host/opl_chip.h"
+#include "platform/machine/opl_chip.h"
 
 #include <adplug/emuopl.h>
 extern "C" {
 #include <adplug/nukedopl.h>
 }
 
-#include "platform/host/capture.h"
-#include "platform/host/machine.h"
+#include "platform/machine/host_error.h"
 
 namespace platform::host {
 namespace {
 
-constexpr int chip_rate_hz = static_cast<int>(Machine::opl_sample_rate_hz);
+constexpr int chip_rate_hz = static_cast<int>(opl_sample_rate_hz);
 
 // Nuked's own calls rather than its adplug wrapper: the wrapper queues writes and
 // spaces them two samples apart and resamples its output, where this chip applies each

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/host/capture.h"
+#include "platform/capture/capture.h"
 
 namespace platform::host {
 namespace {
@@ -70,7 +70,7 @@ private:
 
 // ---- WAV ---------------------------------------------------------------------------
 
-constexpr uint32_t wav_rate = static_cast<uint32_t>(Machine::opl_sample_rate_hz);
+constexpr uint32_t wav_rate = static_cast<uint32_t>(opl_sample_rate_hz);
 constexpr uint16_t wav_bytes_per_sample = 2;
 constexpr uint32_t wav_header_bytes = 44;
 // RIFF sizes are 32-bit: past this much sound (about twelve hours) the rest is left out.

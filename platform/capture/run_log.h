@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/host/capture.h"
+#include "platform/capture/capture.h"
 
 namespace platform::host {
 

@@ -1,4 +1,4 @@
-#include "platform/host/default_palette.h"
+#include "platform/machine/default_palette.h"
 
 #include <cstdint>
 

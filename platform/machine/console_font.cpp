@@ -1,4 +1,4 @@
-#include "platform/host/console_font.h"
+#include "platform/machine/console_font.h"
 
 namespace platform::host {
 

@@ -128,7 +128,7 @@ std::string table_source(const Font& font, const std::string& font_name) {
         "// Made at build time by psf_to_table from " + font_name + ".\n"
         "// The glyph of every code page 437 character; characters the font lacks show its\n"
         "// replacement glyph.\n\n"
-        "#include \"platform/host/console_font.h\"\n\n"
+        "#include \"platform/machine/console_font.h\"\n\n"
         "namespace platform::host {\n\n"
         "const std::array<Glyph, 256> console_font_table{{\n";
     for (unsigned byte = 0; byte < 256; ++byte) {

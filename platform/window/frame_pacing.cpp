@@ -1,4 +1,4 @@
-#include "platform/host/frame_pacing.h"
+#include "platform/window/frame_pacing.h"
 
 namespace platform::host {
 namespace {

@@ -10,6 +10,9 @@
 
 namespace platform::host {
 
+// The chip's own sample rate: its 3.579545 MHz clock divided by 72.
+inline constexpr int64_t opl_sample_rate_hz = 49716;
+
 class OplChip {
 public:
     virtual ~OplChip() = default;

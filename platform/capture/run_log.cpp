@@ -1,4 +1,4 @@
-#include "platform/host/run_log.h"
+#include "platform/capture/run_log.h"
 
 #include <zlib.h>
 

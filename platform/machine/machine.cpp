@@ -1,9 +1,9 @@
-#include "platform/host/machine.h"
+#include "platform/machine/machine.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/host/console_font.h"
+#include "platform/machine/console_font.h"
 
 namespace platform::host {
 namespace {

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host/default_palette.h"
-#include "platform/host/opl_chip.h"
-#include "platform/host/virtual_time.h"
+#include "platform/machine/default_palette.h"
+#include "platform/machine/opl_chip.h"
+#include "platform/machine/virtual_time.h"
 #include "platform/platform.h"
 
 namespace platform::host {
@@ -121,7 +121,6 @@ public:
 
     static constexpr uint32_t video_linear = 0xA0000;
     static constexpr uint32_t heap_linear = 0x10000;
-    static constexpr int64_t opl_sample_rate_hz = 49716;
     static constexpr size_t type_ahead_capacity = 15;
 
 private:

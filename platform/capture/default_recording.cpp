@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host/capture.h"
+#include "platform/capture/capture.h"
 
 namespace platform::host {
 

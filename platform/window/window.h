@@ -5,11 +5,17 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/host_options.h"
-#include "platform/host/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/platform.h"
 
 namespace platform::host {
+
+// How the window opens and ends.
+struct WindowSettings {
+    uint32_t scale = 0;  // window size as a multiple of 320 × 240; 0: the default size
+    bool fullscreen = false;
+    bool exit_at_end = false;  // close as soon as the program ends
+};
 
 class FrontEnd : public MachineObserver {
 public:
@@ -20,7 +26,7 @@ public:
 
 // Opens the window for the program, or gives nullptr and says why no display could be
 // opened.
-std::unique_ptr<FrontEnd> open_window(const Program& program, const HostOptions& options, Machine& machine,
+std::unique_ptr<FrontEnd> open_window(const Program& program, const WindowSettings& settings, Machine& machine,
                                       std::string& why_not);
 
 }  // namespace platform::host

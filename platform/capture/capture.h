@@ -5,19 +5,12 @@
 
 #include <cstdio>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
-#include "platform/host/host_options.h"
-#include "platform/host/machine.h"
+#include "platform/machine/host_error.h"
+#include "platform/machine/machine.h"
 
 namespace platform::host {
-
-// A failure of the host itself (a file, a device, a missing program), with a message
-// that names the thing and what to do.
-struct HostError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 class Capture : public MachineObserver {
 public:
@@ -29,8 +22,19 @@ public:
 std::unique_ptr<Capture> make_wav_capture(const std::string& path);
 std::unique_ptr<Capture> make_dro_capture(const std::string& path);
 
-// --video FILE: an MP4 with sound, encoded by the ffmpeg program.
-std::unique_ptr<Capture> make_video_capture(const std::string& path, const HostOptions& options);
+// --png N:FILE: the picture of refresh N.
+struct PngRequest {
+    int64_t refresh = 0;
+    std::string path;
+};
+
+// --video FILE: an MP4 with sound, encoded by the ffmpeg program, at this size.
+struct VideoSettings {
+    uint32_t width = 1280;
+    uint32_t height = 960;
+    bool lossless = false;  // lossless RGB H.264 and FLAC instead of H.264 and AAC
+};
+std::unique_ptr<Capture> make_video_capture(const std::string& path, const VideoSettings& settings);
 
 // Where a run with no display and no capture records itself: PROGRAM-N.mp4 in the
 // current folder, with the first N whose file does not exist yet.

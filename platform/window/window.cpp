@@ -19,12 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/audio_output.h"
-#include "platform/host/frame_pacing.h"
-#include "platform/host/front_end.h"
-#include "platform/host/png_capture.h"
-#include "platform/host/scan_codes.h"
-#include "platform/host/window_scaling.h"
+#include "platform/machine/dac_colour.h"
+#include "platform/window/audio_output.h"
+#include "platform/window/frame_pacing.h"
+#include "platform/window/scan_codes.h"
+#include "platform/window/window.h"
+#include "platform/window/window_scaling.h"
 
 namespace platform::host {
 namespace {
@@ -100,7 +100,7 @@ bool renders_on_processor(SDL_Renderer* renderer) {
 
 class Window final : public FrontEnd {
 public:
-    Window(const Program& program, const HostOptions& options, Machine& machine);
+    Window(const Program& program, const WindowSettings& settings, Machine& machine);
     ~Window() override;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -162,8 +162,8 @@ private:
     std::deque<uint8_t> scan_codes_;  // the keys' codes not yet at the keyboard port
 };
 
-Window::Window(const Program& program, const HostOptions& options, Machine& machine)
-    : machine_(machine), exit_at_end_(options.exit_at_end) {
+Window::Window(const Program& program, const WindowSettings& settings, Machine& machine)
+    : machine_(machine), exit_at_end_(settings.exit_at_end) {
     // The host's own SIGINT and SIGTERM handlers stop the run; SDL's would only post a quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!display_named()) {
@@ -184,11 +184,11 @@ Window::Window(const Program& program, const HostOptions& options, Machine& mach
         failure_ = "no X11 or Wayland display to open a window on";
         return;
     }
-    const int scale = static_cast<int>(options.scale);
+    const int scale = static_cast<int>(settings.scale);
     const int width = scale ? scale * frame_width : default_width;
     const int height = scale ? scale * minimum_height : default_height;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(program.name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window_) {
         failure_ = SDL_GetError();
@@ -468,9 +468,9 @@ void Window::draw_into_surface() {
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> open_window(const Program& program, const HostOptions& options, Machine& machine,
+std::unique_ptr<FrontEnd> open_window(const Program& program, const WindowSettings& settings, Machine& machine,
                                       std::string& why_not) {
-    auto window = std::make_unique<Window>(program, options, machine);
+    auto window = std::make_unique<Window>(program, settings, machine);
     if (!window->failure().empty()) {
         why_not = window->failure();
         return nullptr;

@@ -1,4 +1,4 @@
-#include "platform/host/virtual_time.h"
+#include "platform/machine/virtual_time.h"
 
 #include <cstdio>
 

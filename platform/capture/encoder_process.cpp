@@ -1,4 +1,4 @@
-#include "platform/host/encoder_process.h"
+#include "platform/capture/encoder_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "platform/host/window_scaling.h"
+#include "platform/window/window_scaling.h"
 
 #include <algorithm>
 #include <cmath>
