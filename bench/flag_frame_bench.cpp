@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "flag/program_reset.h"
 #include "flag/wave_table.h"
 #include "flag/waving_flag.h"
 #include "platform/machine/machine.h"
@@ -12,7 +13,7 @@ namespace {
 void BM_DrawFlagFrame(benchmark::State& state) {
     platform::host::Machine machine(platform::host::MachineConfig{0x90000, nullptr});
     platform::host::MachineScope scope(machine);
-    flag::flag_state = {};
+    flag::reset_program();
     flag::build_wave_table();
     platform::set_video_mode(platform::video_mode::graphics_320x200);
     flag::build_flag_grid();

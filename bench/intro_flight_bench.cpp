@@ -6,6 +6,7 @@
 
 #include "intro/frame_buffers.h"
 #include "intro/intro.h"
+#include "intro/program_reset.h"
 #include "intro/random_source.h"
 #include "intro/render/box_field.h"
 #include "intro/render/camera.h"
@@ -25,11 +26,7 @@ struct Flight {
     platform::host::MachineScope scope{machine};
 
     Flight() {
-        intro_state = {};
-        frame_buffers = {};
-        random_source = {};
-        camera = {};
-        depth_order = {};
+        reset_program();
         build_flight_tables();
         platform::set_video_mode(platform::video_mode::graphics_320x200);
         pre_roll();

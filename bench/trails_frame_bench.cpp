@@ -6,16 +6,15 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/machine/machine.h"
+#include "trails/program_reset.h"
 #include "trails/trails.h"
-#include "trails/trails_random.h"
 
 namespace {
 
 void BM_TrailsFrame(benchmark::State& state) {
     platform::host::Machine machine(platform::host::MachineConfig{0x90000, nullptr});
     platform::host::MachineScope scope(machine);
-    trails::trails_state = {};
-    trails::trails_random = {};
+    trails::reset_program();
     trails::start_up();
     for (auto _ : state) {
         if (!trails::run_frame()) trails::trails_state.frame_count = 0;  // keep the block on its path

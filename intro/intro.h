@@ -1,21 +1,15 @@
 #pragma once
-// intro's main routine: start-up, the frame loop of the flight, and shutdown, with the
-// three variables that carry the schedule between the parts of the program.
+// intro's main routine: start-up, the frame loop of the flight, and shutdown.
 
 #include <cstdint>
+
+#include "intro/intro_state.h"
 
 namespace intro {
 
 inline constexpr uint16_t flight_passes = 1000;
 inline constexpr uint8_t escape_make_code = 0x01;
 inline constexpr int pre_roll_steps = 20;
-
-struct IntroState {
-    uint16_t frame_count = 0;    // passes that ended without Esc
-    uint8_t music_stage = 0;     // 1 from the end of the title screen on; read by every tick
-    uint16_t scroll_enabled = 0; // scroll_box_field moves the boxes only while it is 1
-};
-inline IntroState intro_state;
 
 void intro_main();
 

@@ -1,6 +1,6 @@
 #include "intro/render/box_field.h"
 
-#include "intro/intro.h"
+#include "intro/intro_state.h"
 #include "intro/random_source.h"
 
 namespace intro {

@@ -1,6 +1,6 @@
 #include "intro/render/camera.h"
 
-#include "intro/intro.h"
+#include "intro/intro_state.h"
 #include "intro/sine_table.h"
 
 namespace intro {

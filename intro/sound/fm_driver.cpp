@@ -1,9 +1,13 @@
 #include "intro/sound/fm_driver.h"
 
 #include "platform/platform.h"
+#include "platform/word_bytes.h"
 
 namespace intro {
 namespace {
+
+using platform::high_byte;
+using platform::low_byte;
 
 // The chip needs time between the index and the data write and after the data write;
 // reads of the status port are the bus cycles that give it, whatever the processor's
@@ -34,9 +38,6 @@ void busy_loop(int steps) {
     volatile int count = steps;
     while (count != 0) count = count - 1;
 }
-
-uint8_t low_byte(uint16_t word) { return static_cast<uint8_t>(word & 0xFF); }
-uint8_t high_byte(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
 
 }  // namespace
 

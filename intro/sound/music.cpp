@@ -1,20 +1,21 @@
 #include "intro/sound/music.h"
 
-#include "intro/intro.h"
+#include "intro/intro_state.h"
 #include "intro/sound/fm_driver.h"
+#include "platform/word_bytes.h"
 
 namespace intro {
 namespace {
 
+using platform::high_byte;
+using platform::low_byte;
+
 constexpr uint8_t timer_channel0_square_wave = 0x36;  // channel 0, low then high byte, mode 3, binary
 constexpr uint8_t silent_word = 0;
 
-uint8_t low_byte(uint16_t word) { return static_cast<uint8_t>(word & 0xFF); }
-uint8_t high_byte(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
-
 uint16_t word_at(uint16_t position) {
     const NoteLists& lists = music_state.note_lists;
-    return static_cast<uint16_t>(lists[position] | lists[position + 1] << 8);
+    return platform::word_of(lists[position], lists[position + 1]);
 }
 
 void set_word_at(uint16_t position, uint16_t word) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "flag/program_reset.h"
 #include "flag/wave_table.h"
 #include "tests/support/machine_fixture.h"
 
@@ -22,8 +23,7 @@ constexpr uint16_t offset_of(uint16_t column, uint16_t row) { return static_cast
 class WavingFlagTest : public test_support::MachineTest {
 protected:
     void SetUp() override {
-        flag_state = {};
-        flag::wave_table = {};
+        flag::reset_program();
         flag::build_wave_table();
         platform::set_video_mode(platform::video_mode::graphics_320x200);
     }

@@ -3,7 +3,7 @@
 // at its segment with the row offsets built, as start-up leaves them before drawing.
 
 #include "intro/frame_buffers.h"
-#include "tests/intro/intro_reset.h"
+#include "intro/program_reset.h"
 #include "tests/support/machine_fixture.h"
 
 namespace intro_test {
@@ -11,7 +11,7 @@ namespace intro_test {
 class BackBufferTest : public test_support::MachineTest {
 protected:
     void SetUp() override {
-        reset_intro();
+        intro::reset_program();
         intro::bind_back_buffer();
         intro::build_row_offsets();
     }

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "intro/program_reset.h"
 #include "platform/machine/machine.h"
-#include "tests/intro/intro_reset.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ IntroRun run_intro(std::vector<std::pair<int64_t, uint8_t>> keys, std::vector<st
     watcher.keys = std::move(keys);
     machine.add_observer(&watcher);
     for (const auto& [refresh, code] : early) machine.schedule_key(refresh, code);
-    intro_test::reset_intro();
+    intro::reset_program();
     IntroRun run;
     try {
         intro::intro_main();

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "intro/intro.h"
-#include "tests/intro/intro_reset.h"
+#include "intro/program_reset.h"
 #include "tests/intro/sound_fixture.h"
 
 namespace {
@@ -270,7 +270,7 @@ TEST_F(MusicTest, InIntroTheFirstTickToSeeMusicStageComesRightAfterTheTitlesLast
         int64_t retraces_then = 0;
     } watcher(machine);
     machine.add_observer(&watcher);
-    intro_test::reset_intro();
+    intro::reset_program();
     try {
         intro::intro_main();
     } catch (const platform::host::ProgramEnded&) {

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "tests/support/machine_fixture.h"
+#include "trails/program_reset.h"
 #include "trails/trails.h"
-#include "trails/trails_random.h"
 
 namespace trails_test {
 
@@ -14,8 +14,7 @@ constexpr uint16_t offset_of(int column, int row) { return static_cast<uint16_t>
 class TrailsTest : public test_support::MachineTest {
 protected:
     void SetUp() override {
-        trails::trails_state = {};
-        trails::trails_random = {};
+        trails::reset_program();
     }
     uint8_t screen_pixel(int column, int row) const { return machine.screen().video[offset_of(column, row)]; }
     static uint8_t trail_pixel(int column, int row) {

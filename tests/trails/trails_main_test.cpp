@@ -53,8 +53,7 @@ FailedRun run_with_heap(uint32_t heap_bytes) {
     std::FILE* console = std::tmpfile();
     Machine machine(MachineConfig{heap_bytes, console});
     MachineScope scope(machine);
-    trails_state = {};
-    trails::trails_random = {};
+    trails::reset_program();
     FailedRun run;
     run.exit_status = run_trails();
     run.mode = machine.video_mode();
