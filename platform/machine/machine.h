@@ -1,23 +1,28 @@
 #pragma once
-// The emulated PC: conventional and video memory, the VGA (mode, DAC, retrace), the
-// interval timer with IRQ 0 and the interrupt controller, the keyboard port and
-// type-ahead buffer, the OPL2 ports, the console, the heap, all driven by one virtual
-// clock on one thread. Time moves only where the program waits on the hardware (the
-// retrace status port, the host's pacing point); retraces and timer interrupts happen
-// at their exact virtual times as it moves. Front ends and captures watch the machine
-// through MachineObserver.
+// The emulated PC: conventional and video memory, the processor's interrupt flag and
+// vector table, and the devices, each its own plain state (vga.h, timer.h, keyboard.h,
+// opl_ports.h), with the BIOS and DOS services apart from them (bios_services.h,
+// dos_services.h), all driven by one virtual clock on one thread. Time moves only where
+// the program waits on the hardware (the retrace status port, the host's pacing point);
+// retraces and timer interrupts happen at their exact virtual times as it moves. Front
+// ends and captures watch the machine through MachineObserver.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "platform/machine/bios_services.h"
 #include "platform/machine/default_palette.h"
+#include "platform/machine/dos_services.h"
+#include "platform/machine/keyboard.h"
 #include "platform/machine/opl_chip.h"
+#include "platform/machine/opl_ports.h"
+#include "platform/machine/timer.h"
+#include "platform/machine/vga.h"
 #include "platform/machine/virtual_time.h"
 #include "platform/platform.h"
 
@@ -82,7 +87,7 @@ public:
     void set_video_mode(uint8_t mode);
     void set_cursor_position(uint8_t row, uint8_t column);
     void display_string(const char* text);
-    void flush_keyboard() { type_ahead_.clear(); }
+    void flush_keyboard() { bios_.type_ahead.clear(); }
     [[noreturn]] void terminate(uint8_t exit_status);
     uint8_t in_port(uint16_t port);
     void out_port(uint16_t port, uint8_t value);
@@ -97,7 +102,7 @@ public:
     // The clock.
     VirtualTime now() const { return now_; }
     void advance_to(VirtualTime target);
-    int64_t retraces_started() const { return retraces_; }
+    int64_t retraces_started() const { return vga_.retraces; }
 
     // Front ends.
     void add_observer(MachineObserver* observer) { observers_.push_back(observer); }
@@ -107,34 +112,29 @@ public:
     void request_stop() { stop_requested_ = true; }  // safe from a signal handler
 
     // Inspection, for front ends and tests.
-    ScreenView screen() const { return {mode_, memory_.data() + video_linear, &dac_}; }
-    const Palette& dac() const { return dac_; }
-    uint8_t video_mode() const { return mode_; }
-    uint32_t timer_divisor() const { return timer_divisor_; }
+    ScreenView screen() const { return {vga_.mode, memory_.data() + video_linear, &vga_.dac.entries}; }
+    const Palette& dac() const { return vga_.dac.entries; }
+    uint8_t video_mode() const { return vga_.mode; }
+    uint32_t timer_divisor() const { return timer_.divisor; }
     bool interrupts_enabled() const { return interrupts_enabled_; }
-    uint8_t opl_register(uint8_t reg) const { return opl_registers_[reg]; }
-    size_t type_ahead_count() const { return type_ahead_.size(); }
-    std::pair<uint8_t, uint8_t> cursor() const { return {cursor_row_, cursor_column_}; }
+    uint8_t opl_register(uint8_t reg) const { return opl_.registers[reg]; }
+    size_t type_ahead_count() const { return bios_.type_ahead.size(); }
+    std::pair<uint8_t, uint8_t> cursor() const { return {bios_.cursor_row, bios_.cursor_column}; }
     uint8_t* memory_at(uint32_t linear) { return memory_.data() + linear; }
     bool has_ended() const { return ended_; }
     int exit_status() const { return exit_status_; }
 
     static constexpr uint32_t video_linear = 0xA0000;
-    static constexpr uint32_t heap_linear = 0x10000;
-    static constexpr size_t type_ahead_capacity = 15;
+    static constexpr uint32_t heap_linear = heap_start_linear;
 
 private:
-    bool in_retrace(VirtualTime t) const;
-    VirtualTime next_status_edge(VirtualTime t) const;
     uint8_t read_input_status();
     void start_refresh();
     void raise_timer_interrupt();
     void deliver_timer_interrupt();
-    void write_timer(uint16_t port, uint8_t value);
-    void write_dac(uint16_t port, uint8_t value);
     void write_opl_data(uint8_t value);
     void render_audio_until(VirtualTime t);
-    void console_character(char c);
+    void teletype(char c);
     void draw_glyph(uint8_t character);
     void next_console_row();
 
@@ -148,45 +148,25 @@ private:
     bool ended_ = false;
     int exit_status_ = 0;
 
-    // VGA.
-    uint8_t mode_ = video_mode::text_80x25;
-    Palette dac_{};
-    uint8_t dac_index_ = 0;
-    uint8_t dac_component_ = 0;
-    int64_t retraces_ = 0;
-    bool status_read_before_ = false;
-    VirtualTime last_status_time_ = 0;
-    uint8_t last_status_value_ = 0;
-
-    // Timer channel 0, IRQ 0, the interrupt controller and the interrupt flag.
+    // The processor: the interrupt vector table and the interrupt flag.
     std::array<InterruptHandler, 256> vectors_{};
     bool interrupts_enabled_ = true;
-    bool irq0_pending_ = false;
-    bool irq0_in_service_ = false;
-    uint32_t timer_divisor_ = 65536;
-    VirtualTime timer_epoch_ = 0;
-    int64_t timer_periods_ = 0;  // periods ended since the divisor was loaded
-    bool timer_expects_high_byte_ = false;
-    uint8_t timer_low_byte_ = 0;
-    int64_t program_ticks_ = 0;
 
-    // Keyboard.
-    uint8_t last_scan_code_ = 0;
-    std::deque<uint8_t> type_ahead_;
-    std::vector<std::pair<int64_t, uint8_t>> scheduled_keys_;
-
-    // OPL2.
-    uint8_t opl_index_ = 0;
-    std::array<uint8_t, 256> opl_registers_{};
+    // The devices.
+    Vga vga_;
+    IntervalTimer timer_;
+    InterruptController pic_;
+    KeyboardPort keyboard_;
+    OplPorts opl_;
     std::unique_ptr<OplChip> opl_chip_;
-    bool opl_written_ = false;
-    int64_t opl_samples_made_ = 0;
     std::vector<int16_t> audio_scratch_;
 
-    // Console and heap.
-    uint8_t cursor_row_ = 0;
-    uint8_t cursor_column_ = 0;
-    uint32_t heap_next_ = heap_linear;
+    // The BIOS and DOS.
+    BiosState bios_;
+    DosHeap heap_;
+
+    int64_t program_ticks_ = 0;  // IRQ 0s served by the program's own handler
+    std::vector<std::pair<int64_t, uint8_t>> scheduled_keys_;  // (retrace, scan code)
 };
 
 // The machine that the platform calls of the running program act on.

@@ -1,0 +1,17 @@
+#pragma once
+// The keyboard controller's data port: port 0x60 reads the last scan code the keyboard
+// sent (XT set 1; a release is the make code + 0x80). The type-ahead buffer that the
+// BIOS fills from it is among the BIOS services.
+
+#include <cstdint>
+
+namespace platform::host {
+
+inline constexpr uint8_t scan_code_release_bit = 0x80;
+constexpr bool is_make_code(uint8_t scan_code) { return (scan_code & scan_code_release_bit) == 0; }
+
+struct KeyboardPort {
+    uint8_t last_scan_code = 0;
+};
+
+}  // namespace platform::host
