@@ -8,8 +8,8 @@ namespace platform::host {
 
 using Glyph = std::array<uint8_t, 8>;
 
-// The glyph of every code page 437 character, converted at build time from the VGA
-// 8 × 8 console font (console_font_table.cpp in the build tree).
+// The glyph of every code page 437 character as a VGA BIOS draws it in its 8 × 8 set,
+// converted at build time from a console font (console_font_table.cpp in the build tree).
 extern const std::array<Glyph, 256> console_font_table;
 
 const Glyph& console_glyph(uint8_t character);

@@ -17,29 +17,27 @@ using namespace platform;
 using namespace platform::host;
 using test_support::MachineTest;
 
-// The font's own bitmap for U+FFFD, shown for characters it has no glyph for.
-constexpr Glyph replacement{0x10, 0x38, 0x7c, 0xfe, 0x7c, 0x38, 0x10, 0x00};
-
-TEST(ConsoleFont, CodePage437CharactersShowTheFontsGlyphs) {
+// The VGA BIOS's glyphs, as DOSBox and a PC's VGA BIOS draw them.
+TEST(ConsoleFont, CodePage437CharactersShowTheVgaBiosGlyphs) {
     struct Case {
         uint8_t character;
         Glyph glyph;
     };
     const Case cases[] = {
-        {'A', {0x38, 0x6c, 0xc6, 0xfe, 0xc6, 0xc6, 0xc6, 0x00}},
-        {'$', {0x18, 0x3e, 0x60, 0x3c, 0x06, 0x7c, 0x18, 0x00}},
+        {'A', {0x30, 0x78, 0xcc, 0xcc, 0xfc, 0xcc, 0xcc, 0x00}},
+        {'4', {0x1c, 0x3c, 0x6c, 0xcc, 0xfe, 0x0c, 0x1e, 0x00}},
+        {'K', {0xe6, 0x66, 0x6c, 0x78, 0x6c, 0x66, 0xe6, 0x00}},
         {' ', {}},
-        {0x82, {0x0c, 0x18, 0x7c, 0xc6, 0xfe, 0xc0, 0x7c, 0x00}},  // é
+        {0x01, {0x7e, 0x81, 0xa5, 0x81, 0xbd, 0x99, 0x81, 0x7e}},  // ☺
         {0x7F, {0x00, 0x10, 0x38, 0x6c, 0xc6, 0xc6, 0xfe, 0x00}},  // ⌂
-        {0xC9, {0x00, 0x00, 0x00, 0x00, 0x1f, 0x18, 0x18, 0x18}},  // ╔, drawn by the font as ┌
+        {0x82, {0x18, 0x30, 0x78, 0xcc, 0xfc, 0xc0, 0x78, 0x00}},  // é, from the font's Latin-1 half
     };
     for (const Case& c : cases) EXPECT_EQ(console_glyph(c.character), c.glyph) << int{c.character};
 }
 
-TEST(ConsoleFont, CharactersTheFontLacksShowItsReplacementGlyph) {
-    for (int character : {0x00, 0x01, 0x0B, 0xE0, 0xF0})
-        EXPECT_EQ(console_glyph(static_cast<uint8_t>(character)), replacement) << character;
-    EXPECT_NE(console_glyph('B'), replacement);
+// Box drawing and Greek have no glyph in the font: they show as an empty cell.
+TEST(ConsoleFont, CharactersTheFontLacksShowABlankCell) {
+    for (int character : {0xB0, 0xC9, 0xE0, 0xF0}) EXPECT_EQ(console_glyph(static_cast<uint8_t>(character)), Glyph{}) << character;
 }
 
 class ConsoleTest : public MachineTest {
@@ -71,7 +69,7 @@ TEST_F(ConsoleTest, StringIsDrawnCellByCellAtTheCursorUpToTheDollar) {
     EXPECT_EQ(changed_pixels(), 2 * 64);  // nothing outside the two cells, and no "$"
     EXPECT_EQ(machine.cursor(), std::make_pair(uint8_t{2}, uint8_t{5}));
     display_string("\x01$");
-    expect_cell(2, 5, replacement);
+    expect_cell(2, 5, console_glyph(0x01));  // a control character shows its symbol
 }
 
 TEST_F(ConsoleTest, TheLastColumnWrapsToTheNextRow) {

@@ -1,7 +1,10 @@
-// Build-time tool: reads a gzip-compressed PSF1 console font with a Unicode table and
-// writes a C++ source file holding the 8 × 8 glyph of every character of code page 437,
-// the PC's character set, so that the host carries its console font compiled in.
-// A character the font has no glyph for gets the font's replacement glyph (U+FFFD).
+// Build-time tool: reads a gzip-compressed PSF1 8 × 8 console font and writes a C++
+// source file holding the glyph of every character of code page 437, the PC's character
+// set, so that the host carries its console font compiled in. A font with a Unicode
+// table is read through it; one without is taken in the layout of console-data's
+// ISO 8859-1 fonts: the PC's graphic symbols at 0x00 to 0x1F and 0x7F, ASCII, and
+// Latin-1 from 0xA0 on. A character the font has no glyph for gets the font's
+// replacement glyph (U+FFFD), or a blank cell where it has none.
 //
 //   psf_to_table FONT.psf.gz OUTPUT.cpp
 
@@ -63,6 +66,13 @@ struct Font {
     std::map<uint16_t, size_t> glyph_of;  // code point → first glyph that shows it
 };
 
+// The code points of a 256-glyph font without a Unicode table, glyph by glyph, in the
+// layout of console-data's ISO 8859-1 fonts; 0x80 to 0x9F show nothing of code page 437.
+void add_latin1_layout(Font& font) {
+    for (unsigned glyph = 0; glyph < 0x80; ++glyph) font.glyph_of.emplace(cp437_to_unicode(glyph), glyph);
+    for (unsigned glyph = 0xA0; glyph < 0x100; ++glyph) font.glyph_of.emplace(static_cast<uint16_t>(glyph), glyph);
+}
+
 std::vector<uint8_t> read_gzip(const std::string& path) {
     gzFile file = gzopen(path.c_str(), "rb");
     if (!file) throw std::runtime_error("cannot open font '" + path + "'");
@@ -86,7 +96,7 @@ Font parse_psf1(const std::vector<uint8_t>& bytes, const std::string& path) {
     const uint8_t mode = bytes[2];
     const size_t height = bytes[3];
     if (height != 8) throw fail("glyphs are " + std::to_string(height) + " rows high, not 8");
-    if ((mode & 0x06) == 0) throw fail("no Unicode table");
+    const bool has_unicode_table = (mode & 0x06) != 0;
     const size_t count = (mode & 0x01) ? 512 : 256;
     size_t at = 4;
     if (bytes.size() < at + count * height) throw fail("glyphs cut short");
@@ -95,6 +105,11 @@ Font parse_psf1(const std::vector<uint8_t>& bytes, const std::string& path) {
     font.glyphs.resize(count);
     for (Glyph& glyph : font.glyphs)
         for (uint8_t& row : glyph) row = bytes[at++];
+    if (!has_unicode_table) {
+        if (count != 256) throw fail("512 glyphs and no Unicode table");
+        add_latin1_layout(font);
+        return font;
+    }
 
     auto next_code = [&]() -> uint16_t {
         if (at + 2 > bytes.size()) throw fail("Unicode table cut short");
@@ -109,7 +124,6 @@ Font parse_psf1(const std::vector<uint8_t>& bytes, const std::string& path) {
             else if (!in_sequences) font.glyph_of.emplace(code, glyph);
         }
     }
-    if (!font.glyph_of.contains(replacement_character)) throw fail("no replacement glyph (U+FFFD)");
     return font;
 }
 
@@ -127,17 +141,19 @@ std::string table_source(const Font& font, const std::string& font_name) {
     std::string text =
         "// Made at build time by psf_to_table from " + font_name + ".\n"
         "// The glyph of every code page 437 character; characters the font lacks show its\n"
-        "// replacement glyph.\n\n"
+        "// replacement glyph, or a blank cell.\n\n"
         "#include \"platform/machine/console_font.h\"\n\n"
         "namespace platform::host {\n\n"
         "const std::array<Glyph, 256> console_font_table{{\n";
+    const auto replacement = font.glyph_of.find(replacement_character);
+    const Glyph missing = replacement != font.glyph_of.end() ? font.glyphs[replacement->second] : Glyph{};
     for (unsigned byte = 0; byte < 256; ++byte) {
         const auto found = font.glyph_of.find(cp437_to_unicode(byte));
-        const size_t glyph = found != font.glyph_of.end() ? found->second : font.glyph_of.at(replacement_character);
+        const bool in_font = found != font.glyph_of.end();
         char comment[40];
         std::snprintf(comment, sizeof comment, "  // 0x%02X U+%04X%s\n", byte, cp437_to_unicode(byte),
-                      found != font.glyph_of.end() ? "" : ", not in the font");
-        text += "    " + glyph_initialiser(font.glyphs[glyph]) + "," + comment;
+                      in_font ? "" : ", not in the font");
+        text += "    " + glyph_initialiser(in_font ? font.glyphs[found->second] : missing) + "," + comment;
     }
     return text + "}};\n\n}  // namespace platform::host\n";
 }
