@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,8 +14,6 @@
 
 #include "tests/support/program_run.h"
 #include "tests/support/sound_analysis.h"
-
-extern char** environ;
 
 namespace {
 
@@ -187,12 +183,8 @@ TEST_F(IntroSoundFiles, AdplayPlaysTheDroAsLongAsTheWavLastsAndAtTheSamePitch) {
 
 TEST_F(IntroSoundFiles, ARunCutShortByCtrlCLeavesBothFilesCompleteAndAsLong) {
     const std::string wav_path = dir + "/cut.wav", dro_path = dir + "/cut.dro";
-    std::vector<std::string> args{INTRO_BINARY, "--headless", "--wav", wav_path, "--dro", dro_path};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    const pid_t pid = test_support::start(test_support::Child({INTRO_BINARY, "--headless", "--wav", wav_path, "--dro", dro_path}));
+    ASSERT_GT(pid, 0);
     // Stop it once some sound has reached the file, long before the tune's 30 seconds.
     for (int wait = 0; wait < 2000; ++wait) {
         std::error_code error;
@@ -201,10 +193,7 @@ TEST_F(IntroSoundFiles, ARunCutShortByCtrlCLeavesBothFilesCompleteAndAsLong) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     kill(pid, SIGINT);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(test_support::wait_for(pid), 130);
 
     const auto wav = test_support::read_wav(wav_path);
     ASSERT_TRUE(wav);

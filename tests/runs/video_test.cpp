@@ -3,13 +3,9 @@
 // --wav and the music's first tick, a stopped run, failures before the run, and the
 // recording that a run with no display makes of itself.
 
-#include <fcntl.h>
 #include <png.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -19,97 +15,31 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/program_run.h"
 
-extern char** environ;
-
 namespace {
 
+using test_support::Child;
+using test_support::Finished;
 using test_support::make_temp_dir;
 using test_support::ProgramRun;
+using test_support::read_file;
+using test_support::run;
 using test_support::run_program;
+using test_support::start;
+using test_support::wait_for;
 
 constexpr double refresh_seconds = 359200.0 / 25175000.0;
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-struct Spawn {
-    Spawn(std::vector<std::string> arguments) : argv(std::move(arguments)) {}
-    std::vector<std::string> argv;
-    std::string folder;                 // where it runs; empty: here
-    std::vector<std::string> unset;     // environment variables it does not get
-    std::map<std::string, std::string> set;
-};
-
-// Starts a process without a shell, its standard output into stdout_path (or nowhere)
-// and its standard error into stderr_path (or nowhere).
-pid_t start(const Spawn& spawn, const std::string& stdout_path = "/dev/null",
-            const std::string& stderr_path = "/dev/null") {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        const std::string name = text.substr(0, text.find('='));
-        bool dropped = spawn.set.count(name) > 0;
-        for (const auto& gone : spawn.unset) dropped = dropped || name == gone;
-        if (!dropped) environment.push_back(text);
-    }
-    for (const auto& [name, value] : spawn.set) environment.push_back(name + "=" + value);
-    std::vector<char*> envp, argv;
-    for (auto& text : environment) envp.push_back(text.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = spawn.argv;
-    for (auto& text : args) argv.push_back(text.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!spawn.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, spawn.folder.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int error = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
-}
-
-int wait_for(pid_t pid) {
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-struct Finished {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Finished run(const Spawn& spawn) {
-    const std::string dir = make_temp_dir();
-    Finished done;
-    done.status = wait_for(start(spawn, dir + "/out", dir + "/err"));
-    done.out = read_file(dir + "/out");
-    done.err = read_file(dir + "/err");
-    std::filesystem::remove_all(dir);
-    return done;
-}
-
 // ffprobe's view of a file's streams and format; null where it does not accept it.
 nlohmann::json probe(const std::string& path) {
-    const Finished probed = run(Spawn({"ffprobe", "-v", "error", "-of", "json", "-show_streams", "-show_format",
+    const Finished probed = run(Child({"ffprobe", "-v", "error", "-of", "json", "-show_streams", "-show_format",
                                   "-count_frames", path}));
     if (probed.status != 0) return nullptr;
     return nlohmann::json::parse(probed.out);
@@ -125,7 +55,7 @@ double number(const nlohmann::json& value) { return std::stod(value.get<std::str
 
 // Decoded video frame n (from 0), as RGB bytes.
 std::string decoded_frame(const std::string& path, int64_t n) {
-    return run(Spawn({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-vf", "select=eq(n\\," + std::to_string(n) + ")",
+    return run(Child({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-vf", "select=eq(n\\," + std::to_string(n) + ")",
                  "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1"}))
         .out;
 }
@@ -133,7 +63,7 @@ std::string decoded_frame(const std::string& path, int64_t n) {
 // The decoded sound as 16-bit mono samples at the stream's own rate.
 std::vector<int16_t> decoded_sound(const std::string& path) {
     const std::string bytes =
-        run(Spawn({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-ac", "1", "pipe:1"})).out;
+        run(Child({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-ac", "1", "pipe:1"})).out;
     std::vector<int16_t> samples(bytes.size() / 2);
     std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;
@@ -245,7 +175,9 @@ TEST(VideoRun, TheSameRunGivesTheSameFile) {
 TEST(VideoRun, CtrlCDuringAHeadlessRunLeavesAPlayableFile) {
     const Folder folder;
     const std::string video = folder / "trails.mp4";
-    const pid_t pid = start(Spawn({TRAILS_BINARY, "--headless", "--video", video}));
+    Child trails({TRAILS_BINARY, "--headless", "--video", video});
+    trails.stdout_path = trails.stderr_path = "/dev/null";
+    const pid_t pid = start(trails);
     ASSERT_GT(pid, 0);
     // Stop it once the encoder has written its first pictures, well before the end.
     struct stat info {};
@@ -259,7 +191,7 @@ TEST(VideoRun, CtrlCDuringAHeadlessRunLeavesAPlayableFile) {
     EXPECT_GT(frames, 0);
     EXPECT_LT(frames, 2929);
     EXPECT_EQ(stream_of(probed, "audio").at("codec_name"), "aac");
-    const Finished decoded = run(Spawn({"ffmpeg", "-v", "error", "-i", video, "-f", "null", "-"}));
+    const Finished decoded = run(Child({"ffmpeg", "-v", "error", "-i", video, "-f", "null", "-"}));
     EXPECT_EQ(decoded.status, 0);
     EXPECT_EQ(decoded.err, "");
 }
@@ -276,7 +208,7 @@ TEST(VideoRun, AMissingFfmpegOrAnUnwritableFileStopsTheRunBeforeItStarts) {
         {folder / "no-such-folder/intro.mp4", {}, folder / "no-such-folder/intro.mp4"},
     };
     for (const auto& c : cases) {
-        Spawn intro({INTRO_BINARY, "--headless", "--video", c.path, "--log", folder / "run.jsonl"});
+        Child intro({INTRO_BINARY, "--headless", "--video", c.path, "--log", folder / "run.jsonl"});
         intro.set = c.environment;
         const Finished failed = run(intro);
         EXPECT_EQ(failed.status, 1);
@@ -289,7 +221,7 @@ TEST(VideoRun, AMissingFfmpegOrAnUnwritableFileStopsTheRunBeforeItStarts) {
 
 TEST(VideoRun, WithoutADisplayOrCapturesEachRunRecordsItselfToTheNextFreeNumberedFile) {
     const Folder folder;
-    Spawn bare({INTRO_BINARY});
+    Child bare({INTRO_BINARY});
     bare.folder = folder.path;
     bare.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
     for (const char* name : {"intro-1.mp4", "intro-2.mp4"}) {

@@ -3,10 +3,8 @@
 // window, Esc sent to intro during its flight with the sound played through SDL's disk
 // audio driver, and trails keeping real time and holding its last picture.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,8 +28,6 @@
 #include "platform/capture/png_capture.h"
 #include "tests/support/program_run.h"
 
-extern char** environ;
-
 #if defined(__SANITIZE_ADDRESS__)
 #define WINDOW_TEST_SANITIZED 1
 #elif defined(__has_feature)
@@ -49,19 +45,9 @@ const std::string no_leak_check = "ASAN_OPTIONS=detect_leaks=0";
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<nlohmann::json> read_log(const std::string& path) {
-    std::vector<nlohmann::json> log;
-    std::istringstream lines(read_file(path));
-    for (std::string line; std::getline(lines, line);) log.push_back(nlohmann::json::parse(line));
-    return log;
-}
+using test_support::Child;
+using test_support::read_file;
+using test_support::read_run_log;
 
 size_t count_events(const std::vector<nlohmann::json>& log, const std::string& kind) {
     size_t count = 0;
@@ -72,22 +58,14 @@ size_t count_events(const std::vector<nlohmann::json>& log, const std::string& k
 // A process started with the test's environment plus some variables, its output to files.
 class Process {
 public:
+    // extra_env: NAME=value entries, in place of the test's own NAME.
     Process(const std::vector<std::string>& args, const std::vector<std::string>& extra_env, const std::string& dir)
         : output_(dir + "/" + std::filesystem::path(args[0]).filename().string() + ".out") {
-        std::vector<std::string> env_strings(extra_env);
-        for (char** e = environ; *e; ++e) env_strings.emplace_back(*e);
-        std::vector<char*> env, argv;
-        for (auto& s : env_strings) env.push_back(s.data());
-        env.push_back(nullptr);
-        std::vector<std::string> arg_strings(args);
-        for (auto& s : arg_strings) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        Child child(args);
+        for (const auto& entry : extra_env) child.set[entry.substr(0, entry.find('='))] = entry.substr(entry.find('=') + 1);
+        child.stdout_path = output_;
+        child.stderr_to_stdout = true;
+        pid_ = test_support::start(child);
     }
     ~Process() {
         if (pid_ > 0) {
@@ -109,9 +87,8 @@ public:
     // Waits for the end; the exit status, or 128 + the signal.
     int wait() {
         if (pid_ > 0) {
-            int status = 0;
-            wait4(pid_, &status, 0, &usage_);
-            record(status);
+            status_ = test_support::wait_for(pid_, &usage_);
+            pid_ = -1;
         }
         return status_;
     }
@@ -164,17 +141,10 @@ private:
     void start() {
         int fds[2];
         if (pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> arg_strings{"Xvfb", "-displayfd", fd, "-screen", "0", "1280x960x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (auto& s : arg_strings) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        Child server({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x960x24", "-nolisten", "tcp"});
+        server.stderr_path = "/dev/null";
+        server.close_in_child = {fds[0]};
+        pid_ = test_support::start(server);
         close(fds[1]);
         std::string number;
         char c = 0;
@@ -195,20 +165,9 @@ private:
     // Whether xdpyinfo gets an answer from the server before the limit.
     bool answers_within(std::chrono::seconds limit) const {
         for (auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(100ms)) {
-            std::vector<std::string> args{"xdpyinfo", "-display", name_};
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-            pid_t client = -1;
-            const bool spawned = posix_spawnp(&client, "xdpyinfo", &actions, nullptr, argv.data(), environ) == 0;
-            posix_spawn_file_actions_destroy(&actions);
-            int status = 0;
-            if (spawned && waitpid(client, &status, 0) == client && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                return true;
+            Child client({"xdpyinfo", "-display", name_});
+            client.stdout_path = client.stderr_path = "/dev/null";
+            if (test_support::wait_for(test_support::start(client)) == 0) return true;
         }
         return false;
     }
@@ -304,7 +263,7 @@ TEST_F(WindowTest, FlagShowsTheSharplyScaledPictureOfARefresh) {
     char crc[9];
     std::snprintf(crc, sizeof crc, "%08lx", crc32(0, video.data(), static_cast<uInt>(video.size())));
     int64_t shown = 0;
-    for (const auto& event : read_log(log))
+    for (const auto& event : read_run_log(log))
         if (event.at("event") == "refresh" && event.value("video_crc32", "") == crc) shown = event.at("n");
     EXPECT_GT(shown, 100) << "the screen matches no refresh of the run";
 }
@@ -325,7 +284,7 @@ TEST_F(WindowTest, IntroTakesEscDuringItsFlightAndPlaysTheSoundOfItsWavCapture) 
     EXPECT_EQ(intro.wait(), 0) << intro.output();
 
     const auto headless = test_support::run_program(INTRO_BINARY, {"--headless"});
-    const auto events = read_log(log);
+    const auto events = read_run_log(log);
     const size_t refreshes = count_events(events, "refresh");
     EXPECT_LT(refreshes, headless.events("refresh").size() - 300);
     EXPECT_EQ(events.back().at("mode"), "0x03");
@@ -371,7 +330,7 @@ TEST_F(WindowTest, TrailsKeepsRealTimeOverItsWholeRun) {
     const double server = display.cpu_seconds() - server_before;
     std::printf("trails in a window: %.3f s; processor %.1f %% of one core, Xvfb %.1f %%\n", seconds,
                 100 * trails.cpu_seconds() / seconds, 100 * server / seconds);
-    EXPECT_EQ(count_events(read_log(log), "refresh"), 2928u);
+    EXPECT_EQ(count_events(read_run_log(log), "refresh"), 2928u);
     const double expected = 2928 * 359200.0 / 25175000.0;
     EXPECT_NEAR(seconds, expected, expected / 100);
 }

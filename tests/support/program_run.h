@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process.h"
+
 namespace test_support {
 
 struct ProgramRun {
@@ -18,8 +20,8 @@ struct ProgramRun {
     const nlohmann::json& last() const { return log.back(); }
 };
 
-// A fresh empty folder for one test's files.
-std::string make_temp_dir();
+// Every line of a run log, parsed; empty when there is no log.
+std::vector<nlohmann::json> read_run_log(const std::string& path);
 
 // Runs binary with args (the run log is added where with_log), waits for it and reads
 // back its output and log.

@@ -4,12 +4,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/process.h"
 
 namespace test_support {
 
@@ -28,8 +28,8 @@ inline uint32_t read_le(const std::vector<uint8_t>& bytes, size_t at, int count)
 }
 
 inline std::vector<uint8_t> read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = read_file(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 // A PCM WAV file whose chunk sizes agree with its length; nothing if it is not one.

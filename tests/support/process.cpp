@@ -1,0 +1,95 @@
+#include "tests/support/process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace test_support {
+namespace {
+
+std::vector<std::string> environment_of(const Child& child) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        const bool dropped = child.set.contains(name) ||
+                             std::find(child.unset.begin(), child.unset.end(), name) != child.unset.end();
+        if (!dropped) environment.push_back(text);
+    }
+    for (const auto& [name, value] : child.set) environment.push_back(name + "=" + value);
+    return environment;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (auto& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+}  // namespace
+
+pid_t start(const Child& child) {
+    std::vector<std::string> environment = environment_of(child);
+    std::vector<std::string> arguments = child.argv;
+    std::vector<char*> envp = pointers_to(environment);
+    std::vector<char*> argv = pointers_to(arguments);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd : child.close_in_child) posix_spawn_file_actions_addclose(&actions, fd);
+    if (!child.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, child.folder.c_str());
+    constexpr int create = O_WRONLY | O_CREAT | O_TRUNC;
+    if (!child.stdout_path.empty()) posix_spawn_file_actions_addopen(&actions, 1, child.stdout_path.c_str(), create, 0644);
+    if (child.stderr_to_stdout)
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    else if (!child.stderr_path.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, child.stderr_path.c_str(), create, 0644);
+    pid_t pid = -1;
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+}
+
+int wait_for(pid_t pid, rusage* usage) {
+    int status = 0;
+    if (pid < 0 || wait4(pid, &status, 0, usage) < 0) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+Finished run(Child child) {
+    const std::string dir = make_temp_dir();
+    child.stdout_path = dir + "/out";
+    child.stderr_path = dir + "/err";
+    child.stderr_to_stdout = false;
+    Finished done;
+    done.status = wait_for(start(child));
+    done.out = read_file(child.stdout_path);
+    done.err = read_file(child.stderr_path);
+    std::filesystem::remove_all(dir);
+    return done;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string make_temp_dir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pc-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    return pattern;
+}
+
+}  // namespace test_support

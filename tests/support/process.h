@@ -1,0 +1,50 @@
+#pragma once
+// Child processes for the tests, started without a shell, and the files they leave.
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// A program to start: its arguments (the first found on PATH unless it holds a slash),
+// where it runs, its environment as the test's own with some variables set or dropped,
+// and where its output goes.
+struct Child {
+    Child(std::vector<std::string> arguments) : argv(std::move(arguments)) {}
+    std::vector<std::string> argv;
+    std::string folder;                      // where it runs; empty: here
+    std::map<std::string, std::string> set;  // variables given, in place of the test's own
+    std::vector<std::string> unset;          // variables it does not get
+    std::string stdout_path;                 // empty: the test's own standard output
+    std::string stderr_path;                 // empty: the test's own standard error
+    bool stderr_to_stdout = false;           // standard error into standard output's file
+    std::vector<int> close_in_child;         // descriptors of the test's the child must not keep
+};
+
+// The process id, or -1 when it cannot be started.
+pid_t start(const Child& child);
+
+// Waits for its end: its exit status, 128 + the signal that ended it, or -1 for no
+// process; usage, where given, receives the processor time it used.
+int wait_for(pid_t pid, rusage* usage = nullptr);
+
+struct Finished {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs it to its end, its standard output and error read back.
+Finished run(Child child);
+
+// A file's bytes; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
+// A fresh empty folder for one test's files.
+std::string make_temp_dir();
+
+}  // namespace test_support
