@@ -9,6 +9,7 @@
 
 #include "platform/machine/machine.h"
 #include "platform/machine/opl_chip.h"
+#include "platform/word_bytes.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ void start_four_voices(platform::host::OplChip& chip) {
         for (int i = 0; i < 10; ++i)
             chip.write(static_cast<uint8_t>(operator_registers[i] + modulator_offsets[channel]), patch.bytes[i]);
         chip.write(static_cast<uint8_t>(0xC0 + channel), patch.bytes[10]);
-        chip.write(static_cast<uint8_t>(0xA0 + channel), static_cast<uint8_t>(words[channel]));
-        chip.write(static_cast<uint8_t>(0xB0 + channel), static_cast<uint8_t>(words[channel] >> 8 | 0x20));
+        chip.write(static_cast<uint8_t>(0xA0 + channel), platform::low_byte(words[channel]));
+        chip.write(static_cast<uint8_t>(0xB0 + channel), static_cast<uint8_t>(platform::high_byte(words[channel]) | 0x20));
     }
 }
 

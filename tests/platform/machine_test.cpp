@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "platform/word_bytes.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
@@ -91,8 +92,8 @@ protected:
     }
     void program_divisor(uint16_t divisor) {
         out_port(port::pit_command, 0x36);
-        out_port(port::pit_channel0, static_cast<uint8_t>(divisor & 0xFF));
-        out_port(port::pit_channel0, static_cast<uint8_t>(divisor >> 8));
+        out_port(port::pit_channel0, low_byte(divisor));
+        out_port(port::pit_channel0, high_byte(divisor));
     }
     EventRecorder recorder;
 };

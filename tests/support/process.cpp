@@ -25,12 +25,13 @@ std::vector<std::string> environment_of(const Child& child) {
                              std::find(child.unset.begin(), child.unset.end(), name) != child.unset.end();
         if (!dropped) environment.push_back(text);
     }
-    for (const auto& [name, value] : child.set) environment.push_back(name + "=" + value);
+    for (const auto& [name, value] : child.set) environment.push_back(std::string(name).append("=").append(value));
     return environment;
 }
 
 std::vector<char*> pointers_to(std::vector<std::string>& texts) {
     std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
     for (auto& text : texts) pointers.push_back(text.data());
     pointers.push_back(nullptr);
     return pointers;
