@@ -112,6 +112,29 @@ TEST_F(TimerTest, InterruptsFallEveryDivisorPeriodFromTheDivisorWrite) {
     EXPECT_TRUE(machine.interrupts_enabled());
 }
 
+// A command for channel 0 with low-then-high access, in any mode, starts the divisor's
+// bytes over; one for another channel leaves a half-written divisor waiting for its
+// high byte.
+TEST_F(TimerTest, OnlyAChannel0LowThenHighCommandStartsTheDivisorBytesOver) {
+    struct Case {
+        uint8_t command;
+        uint32_t divisor;
+    };
+    const Case cases[] = {
+        {0x36, 0x0201},  // channel 0, low then high, mode 3
+        {0x34, 0x0201},  // the same in mode 2
+        {0x76, 0x01AA},  // channel 1: 0x01 completes the divisor begun with 0xAA
+    };
+    for (const Case& c : cases) {
+        out_port(port::pit_command, 0x36);
+        out_port(port::pit_channel0, 0xAA);
+        out_port(port::pit_command, c.command);
+        out_port(port::pit_channel0, 0x01);
+        out_port(port::pit_channel0, 0x02);
+        EXPECT_EQ(machine.timer_divisor(), c.divisor) << int{c.command};
+    }
+}
+
 TEST_F(TimerTest, DivisorZeroMeans65536AndTheDefaultHandlerIsNotLogged) {
     program_divisor(0);
     EXPECT_EQ(machine.timer_divisor(), 65536u);
@@ -252,6 +275,9 @@ TEST_F(MachineTest, OplWritesLatchTheIndexAndReachObservers) {
     EXPECT_EQ(recorder.opl_writes[0].reg, 0xB0);
     EXPECT_EQ(recorder.opl_writes[0].value, 0x2A);
 }
+
+// An OPL2 with neither timer expired: the low bits that tell an OPL2 from an OPL3.
+TEST_F(MachineTest, OplStatusReadsAsAnIdleOpl2) { EXPECT_EQ(in_port(port::opl_index), 0x06); }
 
 TEST_F(MachineTest, StopRequestUnwindsAtTheNextTimeStep) {
     machine.request_stop();
