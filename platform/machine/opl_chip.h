@@ -20,6 +20,9 @@ public:
     virtual void generate(int16_t* samples, size_t count) = 0;
 };
 
+// The Nuked core, the default; the only one in the browser build.
+std::unique_ptr<OplChip> make_nuked_opl2();
+
 // The emulated chip for --opl CORE ("nuked" or "ym3812").
 std::unique_ptr<OplChip> make_opl_chip(const std::string& core);
 

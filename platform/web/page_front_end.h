@@ -1,0 +1,64 @@
+#pragma once
+// The browser front end: the machine's pictures on the page's canvas, its sound to the
+// page's audio worklet and the page's keys at its keyboard port, in real time.
+//
+// The programs' loops never return to the browser, so the front end yields to it at the
+// machine's refreshes: where the machine has run far enough ahead of the page's clock it
+// waits for the page's next animation frame (Asyncify unwinds the machine's stack and
+// rewinds it there), presents the newest picture due and goes on. So the page's main
+// thread is never held for longer than one frame's worth of emulation.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/machine/machine.h"
+
+namespace platform::web {
+
+class PageFrontEnd final : public host::MachineObserver {
+public:
+    // pause_at: the refresh up to which the machine runs at full speed and silently, to
+    // be shown paused there (0: real time from the start).
+    PageFrontEnd(host::Machine& machine, int64_t pause_at);
+    ~PageFrontEnd() override;
+    PageFrontEnd(const PageFrontEnd&) = delete;
+    PageFrontEnd& operator=(const PageFrontEnd&) = delete;
+
+    void on_refresh(const host::RefreshView& view) override;
+    void on_audio(const int16_t* samples, size_t count) override;
+    void on_exit(const host::ExitView& view) override;
+
+    // A key of the page, pressed or released, by its KeyboardEvent code; false for a key
+    // the PC keyboard does not have.
+    bool key(const char* dom_code, bool pressed);
+
+private:
+    // The screen at one refresh, held until it is due.
+    struct Picture {
+        int64_t n = 0;
+        double seconds = 0;
+        bool graphics = false;
+        std::array<uint8_t, frame_bytes> pixels{};
+        host::Palette dac{};
+    };
+
+    bool fast_forward(int64_t n) const { return n < pause_at_; }
+    void hold(int64_t n, host::VirtualTime t, const host::ScreenView& screen);
+    void keep_pace(double until_seconds);
+    void present_due_picture();
+    void show(const Picture& picture);
+
+    host::Machine& machine_;
+    int64_t pause_at_;
+    double clock_seconds_ = 0;  // the page's clock, in virtual seconds, at its last frame
+    std::deque<Picture> held_;
+    std::vector<uint32_t> colours_ = std::vector<uint32_t>(frame_bytes);  // RGBA, as the canvas takes it
+    std::deque<uint8_t> scan_codes_;  // the keys' codes not yet at the keyboard port
+};
+
+// The page's keys no longer reach the machine (a run the page has dropped).
+void stop_key_events();
+
+}  // namespace platform::web

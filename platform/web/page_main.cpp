@@ -1,0 +1,54 @@
+// The browser build's entry points: the page schedules its keys, then runs one of the
+// three programs on a fresh emulated PC; each run has a module instance of its own.
+
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <iterator>
+
+#include "flag/flag.h"
+#include "intro/intro.h"
+#include "platform/machine/machine.h"
+#include "platform/platform.h"
+#include "platform/web/page_front_end.h"
+#include "trails/trails.h"
+
+namespace {
+
+using namespace platform;
+
+// In the order of the page's choice of program.
+constexpr Program programs[] = {{"intro", intro::intro_main}, {"flag", flag::flag_main}, {"trails", trails::trails_main}};
+
+host::Machine& page_machine() {
+    // Text-mode console output has no place on the page.
+    static host::Machine machine(host::MachineConfig{.text_console = nullptr});
+    return machine;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Port 0x60 reads code from the start of refresh n on, as with --press n:code.
+EMSCRIPTEN_KEEPALIVE void page_press(int refresh, int code) {
+    page_machine().schedule_key(refresh, static_cast<uint8_t>(code));
+}
+
+// Runs program (0 intro, 1 flag, 2 trails); from refresh pause_at on (0: from the start)
+// in real time, paused there first. The run yields to the page at its refreshes and
+// never comes back once the program has ended.
+EMSCRIPTEN_KEEPALIVE void page_run(int program, int pause_at) {
+    if (program < 0 || program >= static_cast<int>(std::size(programs))) return;
+    host::Machine& machine = page_machine();
+    machine.set_opl_chip(host::make_nuked_opl2());
+    web::PageFrontEnd front_end(machine, pause_at);
+    machine.add_observer(&front_end);
+    const host::MachineScope scope(machine);
+    programs[program].entry();
+    machine.terminate(0);
+}
+
+// The page drops the run: its keys go elsewhere from now on.
+EMSCRIPTEN_KEEPALIVE void page_stop() { web::stop_key_events(); }
+}

@@ -1,0 +1,323 @@
+// The page around the browser build of the emulated PC (pc.js, pc.wasm): the choice of
+// program, the runs, the page's clock, the canvas, the sound worklet and the controls.
+//
+// Each run is a fresh instance of the machine's module. The machine calls back into
+// page.nextFrame() at its refreshes to wait for the next animation frame; the page's
+// clock (virtual seconds) follows the wall clock from frame to frame while the run plays
+// and the tab is visible, and holds still otherwise, so a run goes on where it was.
+"use strict";
+
+(() => {
+  const programs = ["intro", "flag", "trails"];
+  const frameWidth = 320;
+  const frameHeight = 200;
+  const chipRateHz = 49716;
+  // A longer gap between two frames (a hidden tab, a stalled browser) is not caught up.
+  const resyncAfterSeconds = 0.25;
+
+  const root = document.documentElement;
+  const stage = document.getElementById("stage");
+  const screen = document.getElementById("screen");
+  const programChoice = document.getElementById("program");
+  const startButton = document.getElementById("start");
+  const pauseButton = document.getElementById("pause");
+  const stopButton = document.getElementById("stop");
+  const saveButton = document.getElementById("save");
+  const fullscreenButton = document.getElementById("fullscreen");
+  const status = document.getElementById("status");
+
+  // The picture shown, at its own 320 × 200, and the screen's context.
+  const source = document.createElement("canvas");
+  source.width = frameWidth;
+  source.height = frameHeight;
+  const sourceContext = source.getContext("2d");
+  const picture = sourceContext.createImageData(frameWidth, frameHeight);
+  const screenContext = screen.getContext("2d", { alpha: false });
+
+  // ---- the link to a moment: ?program=NAME&at=N&press=N:CODE… ---------------------
+
+  const query = new URLSearchParams(location.search);
+  let program = programs.includes(query.get("program")) ? query.get("program") : "intro";
+  const linkedRefresh = /^[1-9][0-9]{0,8}$/.test(query.get("at") || "") ? Number(query.get("at")) : 0;
+  const presses = [];
+  for (const press of query.getAll("press")) {
+    const match = /^([1-9][0-9]{0,8}):(0x[0-9a-fA-F]{1,2}|[0-9]{1,3})$/.exec(press);
+    if (match && Number(match[2]) <= 0xff) presses.push([Number(match[1]), Number(match[2])]);
+    else say(`press=${press} is not REFRESH:CODE (e.g. 600:0x01); left out`);
+  }
+  // For tests: every sample the chip makes in the run is kept (pcPage.recordedSound()).
+  const recordSound = query.has("record-sound");
+
+  // ---- state ------------------------------------------------------------------------
+
+  const compiled = WebAssembly.compileStreaming(fetch("pc.wasm"));
+  let run = null;     // the current run
+  let sound = null;   // { context, node } once the first click has opened it; false: none
+  let clickedAt = 0;  // performance.now() of the click that started the run
+  let firstPictureSeconds = null;
+
+  function say(text) { status.textContent = text; }
+
+  function setState(state) {
+    root.dataset.state = state;
+    root.dataset.program = program;
+    const running = state === "playing" || state === "paused";
+    startButton.disabled = state === "loading";
+    startButton.textContent = running ? "Restart" : "Start";
+    pauseButton.disabled = !running;
+    pauseButton.textContent = state === "paused" ? "Play" : "Pause";
+    stopButton.disabled = !running;
+    saveButton.disabled = root.dataset.refresh === "0";
+  }
+
+  // ---- the sound ------------------------------------------------------------------
+
+  // The audio context runs at the chip's own rate, so the worklet plays the machine's
+  // samples as they are and the browser converts to the device's rate. Opened on the
+  // first click, as browsers start sound only after a gesture.
+  function openSound() {
+    if (sound !== null) return;
+    let context;
+    try {
+      context = new AudioContext({ sampleRate: chipRateHz, latencyHint: "interactive" });
+    } catch (error) {
+      sound = false;
+      say(`No sound (${error.message}); the run goes on silent.`);
+      return;
+    }
+    sound = { context, node: null };
+    context.audioWorklet.addModule("sound-worklet.js").then(() => {
+      sound.node = new AudioWorkletNode(context, "chip-sound", { numberOfInputs: 0, outputChannelCount: [1] });
+      sound.node.connect(context.destination);
+    }).catch((error) => {
+      sound = false;
+      say(`No sound (${error.message}); the run goes on silent.`);
+    });
+    context.resume().catch(() => {});
+  }
+
+  function playQueuedSound(thisRun) {
+    if (thisRun.queued.length === 0) return;
+    if (sound && sound.node && sound.context.state === "running") {
+      for (const samples of thisRun.queued) sound.node.port.postMessage(samples, [samples.buffer]);
+    }
+    thisRun.queued = [];
+  }
+
+  function silence() {
+    if (sound && sound.node) sound.node.port.postMessage("clear");
+  }
+
+  // ---- the runs ---------------------------------------------------------------------
+
+  function newRun() {
+    return {
+      instance: null,
+      clock: 0,          // virtual seconds reached at the last frame
+      lastFrame: null,   // its wall time, seconds; null: the next frame starts the count
+      paused: false,
+      waiting: null,     // the machine's wait for the next frame
+      frameRequest: 0,
+      queued: [],        // samples made since the last frame, to be played
+      recorded: [],
+    };
+  }
+
+  // The machine's calls into the page for one run; those of a stopped run do nothing.
+  function pageFor(thisRun) {
+    return {
+      nextFrame: () => new Promise((resolve) => {
+        thisRun.waiting = resolve;
+        requestFrame(thisRun);
+      }),
+      show: (refresh, rgba) => {
+        if (run !== thisRun) return;
+        picture.data.set(rgba);
+        sourceContext.putImageData(picture, 0, 0);
+        drawScreen();
+        root.dataset.refresh = String(refresh);
+        saveButton.disabled = false;
+        if (firstPictureSeconds === null && clickedAt) firstPictureSeconds = (performance.now() - clickedAt) / 1000;
+      },
+      sound: (samples, audible) => {
+        if (run !== thisRun) return;
+        if (recordSound) thisRun.recorded.push(samples.slice());
+        if (audible) thisRun.queued.push(samples.slice());
+      },
+      pauseAt: (seconds) => {
+        if (run !== thisRun) return;
+        thisRun.clock = seconds;
+        pause(thisRun);
+      },
+      ended: () => {
+        if (run !== thisRun) return;
+        stopListening(thisRun);
+        setState("ended");
+      },
+    };
+  }
+
+  function requestFrame(thisRun) {
+    if (run !== thisRun || thisRun.paused || !thisRun.waiting || thisRun.frameRequest) return;
+    thisRun.frameRequest = requestAnimationFrame((now) => {
+      thisRun.frameRequest = 0;
+      if (run !== thisRun || thisRun.paused) return;
+      const seconds = now / 1000;
+      if (thisRun.lastFrame !== null) {
+        const step = seconds - thisRun.lastFrame;
+        if (step > 0 && step < resyncAfterSeconds) thisRun.clock += step;
+      }
+      thisRun.lastFrame = seconds;
+      playQueuedSound(thisRun);
+      const resume = thisRun.waiting;
+      thisRun.waiting = null;
+      resume(thisRun.clock);
+    });
+  }
+
+  async function start(pauseAt) {
+    stop();
+    const thisRun = newRun();
+    run = thisRun;
+    setState("loading");
+    const module = await compiled;
+    const instance = await createMachine({
+      page: pageFor(thisRun),
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(module, imports).then((wasm) => receive(wasm));
+        return {};
+      },
+    });
+    if (run !== thisRun) return;
+    thisRun.instance = instance;
+    for (const [refresh, code] of presses) instance._page_press(refresh, code);
+    setState(pauseAt ? "loading" : "playing");
+    instance._page_run(programs.indexOf(program), pauseAt);
+  }
+
+  function stopListening(thisRun) {
+    if (thisRun.instance) thisRun.instance._page_stop();
+  }
+
+  // The run is dropped where it is: its stack stays unwound and is never resumed.
+  function stop() {
+    if (!run) return;
+    if (run.frameRequest) cancelAnimationFrame(run.frameRequest);
+    stopListening(run);
+    run = null;
+    silence();
+    setState("ready");
+  }
+
+  function pause(thisRun) {
+    thisRun.paused = true;
+    thisRun.lastFrame = null;
+    if (sound) sound.context.suspend().catch(() => {});
+    setState("paused");
+  }
+
+  function play(thisRun) {
+    thisRun.paused = false;
+    if (sound) sound.context.resume().catch(() => {});
+    setState("playing");
+    requestFrame(thisRun);
+  }
+
+  // ---- the screen -------------------------------------------------------------------
+
+  // The largest 4:3 area of the stage, in device pixels, as the window lays it out; the
+  // canvas holds the picture enlarged by whole numbers, the browser scales the rest.
+  function layoutScreen() {
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.round(stage.clientWidth * ratio);
+    const height = Math.round(stage.clientHeight * ratio);
+    if (width < 1 || height < 1) return;
+    let pictureWidth, pictureHeight;
+    if (width * 3 >= height * 4) {
+      pictureHeight = height;
+      pictureWidth = Math.min(width, Math.floor((height * 8 + 3) / 6));
+    } else {
+      pictureWidth = width;
+      pictureHeight = Math.min(height, Math.floor((width * 6 + 4) / 8));
+    }
+    screen.width = frameWidth * Math.max(1, Math.floor(pictureWidth / frameWidth));
+    screen.height = frameHeight * Math.max(1, Math.floor(pictureHeight / frameHeight));
+    screen.style.width = `${pictureWidth / ratio}px`;
+    screen.style.height = `${pictureHeight / ratio}px`;
+    drawScreen();
+  }
+
+  function drawScreen() {
+    screenContext.imageSmoothingEnabled = false;
+    screenContext.drawImage(source, 0, 0, screen.width, screen.height);
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else stage.requestFullscreen().catch((error) => say(`No fullscreen: ${error.message}`));
+  }
+
+  function savePicture() {
+    const name = `${program}-${root.dataset.refresh}.png`;
+    source.toBlob((blob) => {
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    }, "image/png");
+  }
+
+  // ---- controls ---------------------------------------------------------------------
+
+  programChoice.value = program;
+  programChoice.addEventListener("change", () => {
+    program = programChoice.value;
+    stop();
+  });
+  startButton.addEventListener("click", () => {
+    openSound();
+    clickedAt = performance.now();
+    firstPictureSeconds = null;
+    start(0);
+    screen.focus();
+  });
+  pauseButton.addEventListener("click", () => {
+    if (!run) return;
+    openSound();
+    if (run.paused) play(run);
+    else pause(run);
+    screen.focus();
+  });
+  stopButton.addEventListener("click", stop);
+  saveButton.addEventListener("click", savePicture);
+  fullscreenButton.addEventListener("click", toggleFullscreen);
+  screen.addEventListener("dblclick", toggleFullscreen);
+  document.addEventListener("visibilitychange", () => {
+    if (run) run.lastFrame = null;
+  });
+  new ResizeObserver(layoutScreen).observe(stage);
+  layoutScreen();
+
+  // For scripts and tests.
+  window.pcPage = {
+    recordedSound: () => {
+      const chunks = run ? run.recorded : [];
+      const all = new Int16Array(chunks.reduce((total, chunk) => total + chunk.length, 0));
+      let at = 0;
+      for (const chunk of chunks) {
+        all.set(chunk, at);
+        at += chunk.length;
+      }
+      return all;
+    },
+    firstPictureSeconds: () => firstPictureSeconds,
+  };
+
+  compiled.then(() => {
+    if (linkedRefresh) start(linkedRefresh);
+    else setState("ready");
+  }).catch((error) => {
+    say(`The emulated PC could not be loaded (${error.message}); serve this folder over HTTP.`);
+  });
+})();
