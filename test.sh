@@ -7,6 +7,10 @@ cd "$(dirname "$0")"
 scripts/install-deps
 jobs=$(nproc)
 
+# The page, and the npm packages that its tests drive Chromium with (tests/web/).
+scripts/build-web
+npm ci --prefix tests/web --no-audit --no-fund --silent
+
 build_and_test() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja -DPC_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
@@ -17,7 +21,7 @@ build_and_test() {
   ctest --test-dir "$dir" --output-on-failure -R '^WindowTest\.'
 }
 
-build_and_test build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build_and_test build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPC_PAGE_TESTS=ON
 build_and_test build/sanitize -DCMAKE_BUILD_TYPE=Debug -DPC_SANITIZE=ON -DPC_BUILD_BENCH=OFF
 
 # The libFuzzer target, built with clang and both sanitizers in its own folder and run
