@@ -74,7 +74,9 @@
 
   // The audio context runs at the chip's own rate, so the worklet plays the machine's
   // samples as they are and the browser converts to the device's rate. Opened on the
-  // first click, as browsers start sound only after a gesture.
+  // first click, as browsers start sound only after a gesture, and held suspended until
+  // the chip makes its first sound (flag and trails never write to it), since a running
+  // context costs the browser's audio thread its work even for silence.
   function openSound() {
     if (sound !== null) return;
     let context;
@@ -86,6 +88,7 @@
       return;
     }
     sound = { context, node: null };
+    context.suspend().catch(() => {});
     context.audioWorklet.addModule("sound-worklet.js").then(() => {
       sound.node = new AudioWorkletNode(context, "chip-sound", { numberOfInputs: 0, outputChannelCount: [1] });
       sound.node.connect(context.destination);
@@ -93,12 +96,23 @@
       sound = false;
       say(`No sound (${error.message}); the run goes on silent.`);
     });
-    context.resume().catch(() => {});
+  }
+
+  // Resumes the context for a playing run that has made sound.
+  function resumeSound(thisRun) {
+    if (!sound || !thisRun.heard || thisRun.paused) return;
+    sound.context.resume().then(() => {
+      if (sound.context.state !== "running") say("The browser gives no sound; the run goes on silent.");
+    }).catch(() => say("The browser gives no sound; the run goes on silent."));
   }
 
   function playQueuedSound(thisRun) {
     if (thisRun.queued.length === 0) return;
-    if (sound && sound.node && sound.context.state === "running") {
+    if (!thisRun.heard && thisRun.queued.some((samples) => samples.some((sample) => sample !== 0))) {
+      thisRun.heard = true;
+      resumeSound(thisRun);
+    }
+    if (thisRun.heard && sound && sound.node) {
       for (const samples of thisRun.queued) sound.node.port.postMessage(samples, [samples.buffer]);
     }
     thisRun.queued = [];
@@ -119,6 +133,7 @@
       waiting: null,     // the machine's wait for the next frame
       frameRequest: 0,
       queued: [],        // samples made since the last frame, to be played
+      heard: false,      // whether the chip has made any sound yet
       recorded: [],
     };
   }
@@ -206,6 +221,7 @@
     stopListening(run);
     run = null;
     silence();
+    if (sound) sound.context.suspend().catch(() => {});
     setState("ready");
   }
 
@@ -218,7 +234,7 @@
 
   function play(thisRun) {
     thisRun.paused = false;
-    if (sound) sound.context.resume().catch(() => {});
+    resumeSound(thisRun);
     setState("playing");
     requestFrame(thisRun);
   }
@@ -312,6 +328,8 @@
       return all;
     },
     firstPictureSeconds: () => firstPictureSeconds,
+    // "running" while the chip's sound plays; "none" where the browser gives no audio.
+    soundState: () => (sound ? sound.context.state : "none"),
   };
 
   compiled.then(() => {

@@ -1,16 +1,29 @@
 // The emulated OPL2's samples as the page hands them over, played in order at the chip's
 // own rate (the audio context runs at 49716 Hz); silence whenever none are queued.
+// The page sends them a tenth of a second ahead of their moment; more than this queued
+// (the context was slow to start, the browser stalled) is dropped from the oldest on, so
+// that the sound never stays behind the picture.
+const mostQueued = Math.round(49716 * 0.2);
+
 class ChipSound extends AudioWorkletProcessor {
   constructor() {
     super();
     this.queue = [];
     this.offset = 0;
+    this.queued = 0;
     this.port.onmessage = (event) => {
       if (event.data === "clear") {
         this.queue = [];
         this.offset = 0;
-      } else {
-        this.queue.push(event.data);
+        this.queued = 0;
+        return;
+      }
+      this.queue.push(event.data);
+      this.queued += event.data.length;
+      while (this.queued - (this.queue[0].length - this.offset) > mostQueued) {
+        this.queued -= this.queue[0].length - this.offset;
+        this.queue.shift();
+        this.offset = 0;
       }
     };
   }
@@ -24,6 +37,7 @@ class ChipSound extends AudioWorkletProcessor {
       for (let k = 0; k < count; ++k) out[i + k] = chunk[this.offset + k] / 32768;
       i += count;
       this.offset += count;
+      this.queued -= count;
       if (this.offset === chunk.length) {
         this.queue.shift();
         this.offset = 0;

@@ -29,13 +29,15 @@ test("Esc from the link ends the flight where the host's --press does", async ()
   await close();
 });
 
-test("Esc on the keyboard reaches port 0x60 and ends the flight early", async () => {
+test("Esc on the keyboard reaches port 0x60 and ends the flight early, the music playing", async () => {
   const { page, problems, close } = await browser.open("?program=intro&at=600");
   await waitForState(page, ["paused"]);
   await page.getByRole("button", { name: "Play" }).click();
   const shownBefore = Number((await pageState(page)).refresh);
   await page.locator("#screen").press("Escape");
   const shownAfter = Number((await pageState(page)).refresh);
+  // The music plays through the audio worklet meanwhile.
+  await page.waitForFunction(() => window.pcPage.soundState() === "running");
   const state = await waitForState(page, ["ended"]);
   // The key reaches the port at a refresh from the one shown before it on, and at most
   // the machine's lead (a tenth of a second, 8 refreshes) after the one shown after it.
