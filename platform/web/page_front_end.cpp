@@ -11,8 +11,6 @@
 namespace platform::web {
 namespace {
 
-using host::VirtualTime;
-
 // How far the machine may run ahead of the page's clock: the sound queued ahead of its
 // playback, and the pictures waiting for their moment. More than the window's, since the
 // page runs the machine only once an animation frame and its main thread has other work.
@@ -59,13 +57,14 @@ PageFrontEnd::~PageFrontEnd() { stop_key_events(); }
 // the window, so that a program which reads the port once a frame sees every make code.
 void PageFrontEnd::on_refresh(const host::RefreshView& view) {
     if (fast_forward(view.n)) return;
-    hold(view.n, view.t, view.screen);
+    const double seconds = host::to_seconds(view.t);
+    hold(view.n, seconds, view.screen);
     if (view.n == pause_at_) {
-        clock_seconds_ = held_.back().seconds;  // the page's clock takes over from here
+        clock_seconds_ = seconds;  // the page's clock takes over from here
         present_due_picture();
         page_pause(clock_seconds_);
     }
-    keep_pace(held_.back().seconds - machine_lead_seconds);
+    keep_pace(seconds - machine_lead_seconds);
     if (scan_codes_.empty()) return;
     machine_.key_event(scan_codes_.front());
     scan_codes_.pop_front();
@@ -78,9 +77,10 @@ void PageFrontEnd::on_audio(const int16_t* samples, size_t count) {
 // The last picture, and the rest of the time until it so that the sound queued ahead
 // plays out; then the run holds still until the page drops it.
 void PageFrontEnd::on_exit(const host::ExitView& view) {
-    hold(machine_.retraces_started(), view.t, view.screen);
-    if (fast_forward(machine_.retraces_started())) clock_seconds_ = held_.back().seconds;
-    keep_pace(held_.back().seconds);
+    const double seconds = host::to_seconds(view.t);
+    hold(machine_.retraces_started(), seconds, view.screen);
+    if (fast_forward(machine_.retraces_started())) clock_seconds_ = seconds;
+    keep_pace(seconds);
     present_due_picture();
     page_ended(view.exit_status);
     page_hold_forever();
@@ -96,10 +96,10 @@ bool PageFrontEnd::key(const char* dom_code, bool pressed) {
 
 // ---- the clock ---------------------------------------------------------------------
 
-void PageFrontEnd::hold(int64_t n, VirtualTime t, const host::ScreenView& screen) {
+void PageFrontEnd::hold(int64_t n, double seconds, const host::ScreenView& screen) {
     Picture& picture = held_.emplace_back();
     picture.n = n;
-    picture.seconds = host::to_seconds(t);
+    picture.seconds = seconds;
     picture.graphics = screen.is_graphics();
     if (picture.graphics) {
         std::copy_n(screen.video, frame_bytes, picture.pixels.begin());

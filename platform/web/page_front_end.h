@@ -45,7 +45,7 @@ private:
     };
 
     bool fast_forward(int64_t n) const { return n < pause_at_; }
-    void hold(int64_t n, host::VirtualTime t, const host::ScreenView& screen);
+    void hold(int64_t n, double seconds, const host::ScreenView& screen);
     void keep_pace(double until_seconds);
     void present_due_picture();
     void show(const Picture& picture);
