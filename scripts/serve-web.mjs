@@ -4,7 +4,7 @@
 //   scripts/serve-web.mjs FOLDER [PORT]   (PORT busy: the next free one; 0: any)
 import { createServer } from "node:http";
 import { createReadStream, statSync } from "node:fs";
-import { extname, join, normalize, resolve } from "node:path";
+import { extname, join, normalize, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const types = {
@@ -18,7 +18,7 @@ const types = {
 function fileFor(folder, url) {
   const path = decodeURIComponent(new URL(url, "http://host").pathname);
   const file = normalize(join(folder, path.endsWith("/") ? `${path}index.html` : path));
-  if (!file.startsWith(folder)) return null;
+  if (!file.startsWith(folder + sep)) return null;  // nothing outside the folder
   try {
     return statSync(file).isFile() ? file : null;
   } catch {

@@ -5,13 +5,14 @@
 namespace platform::web {
 
 // Emscripten's physical key codes are the set-1 make codes, 0xE0 in the high byte for the
-// extended keys; those of keys that the PC keyboard lacks (F13 and up, the media and
-// language keys) and Print Screen, whose set-1 code is a sequence, are left out.
+// extended keys (Num Lock, listed there as extended, is a plain key on the PC). Those of
+// the keys that the PC keyboard lacks (F13 and up, the media and language keys) and
+// Print Screen, whose set-1 code is a sequence, are left out.
 std::optional<PageKey> page_key(const char* dom_code) {
     const auto code = static_cast<uint32_t>(emscripten_compute_dom_pk_code(dom_code));
     const auto make = static_cast<uint8_t>(code & 0xFF);
-    if (code >= 0x01 && code <= 0x58 && code != DOM_PK_PRINT_SCREEN && code != 0x55) return PageKey{make, false};
-    if (code == DOM_PK_NUM_LOCK) return PageKey{make, false};  // listed with 0xE0, plain on the PC
+    if (code >= DOM_PK_ESCAPE && code <= DOM_PK_F12 && code != DOM_PK_PRINT_SCREEN) return PageKey{make, false};
+    if (code == DOM_PK_NUM_LOCK) return PageKey{make, false};
     switch (code) {
         case DOM_PK_NUMPAD_ENTER:
         case DOM_PK_CONTROL_RIGHT:
@@ -22,8 +23,7 @@ std::optional<PageKey> page_key(const char* dom_code) {
         case DOM_PK_CONTEXT_MENU: return PageKey{make, true};
         default: break;
     }
-    if (code >= DOM_PK_HOME && code <= DOM_PK_DELETE && code != 0xE04A && code != 0xE04C && code != 0xE04E)
-        return PageKey{make, true};
+    if (code >= DOM_PK_HOME && code <= DOM_PK_DELETE) return PageKey{make, true};  // the arrow and edit keys
     return std::nullopt;
 }
 
