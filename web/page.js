@@ -101,9 +101,9 @@
   // Resumes the context for a playing run that has made sound.
   function resumeSound(thisRun) {
     if (!sound || !thisRun.heard || thisRun.paused) return;
-    sound.context.resume().then(() => {
-      if (sound.context.state !== "running") say("The browser gives no sound; the run goes on silent.");
-    }).catch(() => say("The browser gives no sound; the run goes on silent."));
+    const { context } = sound;
+    const silent = () => say("The browser gives no sound; the run goes on silent.");
+    context.resume().then(() => { if (context.state !== "running") silent(); }).catch(silent);
   }
 
   function playQueuedSound(thisRun) {
@@ -144,6 +144,12 @@
       nextFrame: () => new Promise((resolve) => {
         thisRun.waiting = resolve;
         requestFrame(thisRun);
+      }),
+      // A message to itself rather than a timer, which browsers hold back by 4 ms.
+      yield: () => new Promise((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => { if (run === thisRun) resolve(); };
+        channel.port2.postMessage(null);
       }),
       show: (refresh, rgba) => {
         if (run !== thisRun) return;

@@ -1,6 +1,7 @@
 #include "platform/web/page_front_end.h"
 
 #include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -15,6 +16,9 @@ namespace {
 // playback, and the pictures waiting for their moment. More than the window's, since the
 // page runs the machine only once an animation frame and its main thread has other work.
 constexpr double machine_lead_seconds = 0.1;
+// While the machine runs at full speed to a linked moment it gives the page its main
+// thread back this often, so that the page stays responsive however far the moment is.
+constexpr double fast_forward_slice_ms = 30;
 
 // The page's side (web/page.js), reached through the Module object it creates the
 // machine with.
@@ -22,6 +26,8 @@ constexpr double machine_lead_seconds = 0.1;
 // Waits for the page's next animation frame while it plays (not at all while paused or
 // hidden) and gives its clock then, in virtual seconds.
 EM_ASYNC_JS(double, page_next_frame, (), { return await Module.page.nextFrame(); });
+// Lets the page's other work run, then goes on (never, for a run the page has dropped).
+EM_ASYNC_JS(void, page_yield, (), { await Module.page.yield(); });
 // Never returns: the run's stack stays unwound until the page drops the machine.
 EM_ASYNC_JS(void, page_hold_forever, (), { await new Promise(() => {}); });
 EM_JS(void, page_show, (int refresh, const uint32_t* rgba), {
@@ -44,7 +50,8 @@ EM_BOOL on_key_event(int event_type, const EmscriptenKeyboardEvent* event, void*
 
 }  // namespace
 
-PageFrontEnd::PageFrontEnd(host::Machine& machine, int64_t pause_at) : machine_(machine), pause_at_(pause_at) {
+PageFrontEnd::PageFrontEnd(host::Machine& machine, int64_t pause_at)
+    : machine_(machine), pause_at_(pause_at), slice_start_ms_(emscripten_get_now()) {
     emscripten_set_keydown_callback(key_target, this, true, on_key_event);
     emscripten_set_keyup_callback(key_target, this, true, on_key_event);
 }
@@ -56,7 +63,12 @@ PageFrontEnd::~PageFrontEnd() { stop_key_events(); }
 // The keys that came in while waiting reach the keyboard port one code a refresh, as in
 // the window, so that a program which reads the port once a frame sees every make code.
 void PageFrontEnd::on_refresh(const host::RefreshView& view) {
-    if (fast_forward(view.n)) return;
+    if (fast_forward(view.n)) {
+        if (emscripten_get_now() - slice_start_ms_ < fast_forward_slice_ms) return;
+        page_yield();
+        slice_start_ms_ = emscripten_get_now();
+        return;
+    }
     const double seconds = host::to_seconds(view.t);
     hold(view.n, seconds, view.screen);
     if (view.n == pause_at_) {

@@ -52,6 +52,7 @@ private:
 
     host::Machine& machine_;
     int64_t pause_at_;
+    double slice_start_ms_;     // when the machine last had the page's main thread back
     double clock_seconds_ = 0;  // the page's clock, in virtual seconds, at its last frame
     std::deque<Picture> held_;
     std::vector<uint32_t> colours_ = std::vector<uint32_t>(frame_bytes);  // RGBA, as the canvas takes it
