@@ -11,8 +11,10 @@ let browser;
 before(async () => { browser = await openBrowser(); });
 after(() => browser.close());
 
-// intro in its flight, flag in its wave, trails near its end.
+// intro's title screen (the console font's glyphs) and its flight, flag in its wave,
+// trails near its end.
 const moments = [
+  { program: "intro", refresh: 250 },
   { program: "intro", refresh: 900 },
   { program: "flag", refresh: 350 },
   { program: "trails", refresh: 2900 },
