@@ -69,6 +69,7 @@ void pacing_point();
 struct Program {
     const char* name;
     void (*entry)();
+    bool makes_sound = false;  // writes the OPL2, so the window opens the sound device for it
 };
 int run_program(const Program& program, int argc, char** argv);
 

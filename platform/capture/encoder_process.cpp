@@ -82,13 +82,21 @@ EncoderProcess::EncoderProcess(const std::string& program, const std::vector<std
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     for (size_t i = 0; i < read_ends.size(); ++i)
         posix_spawn_file_actions_adddup2(&actions, read_ends[i], first_stream_fd + static_cast<int>(i));
+    // The signals that stop a run reach the whole process group (Ctrl+C, a closed
+    // terminal, a SIGTERM to the group): held off in the encoder, they leave it to the
+    // host, which ends the streams and waits until the file is complete. SIGPIPE, which
+    // the host ignores, gets its default handling back.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t mask;
     pthread_sigmask(SIG_SETMASK, nullptr, &mask);
-    sigaddset(&mask, SIGINT);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&mask, signal);
     posix_spawnattr_setsigmask(&attributes, &mask);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::vector<char*> argv;
     std::string name = program;

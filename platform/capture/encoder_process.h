@@ -18,9 +18,9 @@ namespace platform::host {
 class EncoderProcess {
 public:
     // Starts program, found on PATH, with the arguments (never through a shell), its
-    // standard input on /dev/null and interrupt (Ctrl+C) held off, so that it finishes
-    // from what it was given when the run is stopped. Throws std::system_error when it
-    // cannot be started (ENOENT: no such program).
+    // standard input on /dev/null and SIGINT, SIGTERM and SIGHUP held off, so that it
+    // finishes from what it was given when the run is stopped. Throws std::system_error
+    // when it cannot be started (ENOENT: no such program).
     EncoderProcess(const std::string& program, const std::vector<std::string>& arguments, size_t stream_count);
     // Without finish(), stops the program at once (a run that never started).
     ~EncoderProcess();

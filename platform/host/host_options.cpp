@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 namespace platform::host {
 namespace {
@@ -46,28 +48,64 @@ std::string parse_press(const std::string& text, std::vector<KeyPress>& out) {
     return "expected N:CODE with a refresh number N from 1 and a hex scan code such as 0x01, got '" + text + "'";
 }
 
-std::string parse_video_size(const std::string& text, HostOptions& options) {
-    unsigned width = 0, height = 0;
-    char x = 0, tail = 0;
-    if (std::sscanf(text.c_str(), "%u%c%u%c", &width, &x, &height, &tail) != 3 || x != 'x' || width < 320 ||
-        height < 240 || width > 7680 || height > 4320 || width % 2 || height % 2)
-        return "expected WIDTHxHEIGHT, even numbers from 320x240 to 7680x4320, got '" + text + "'";
-    options.video.width = width;
-    options.video.height = height;
+// A whole number in decimal, or in hex after 0x, with nothing around it.
+std::optional<uint64_t> parse_number(std::string_view text) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::string parse_bounded(const std::string& text, uint32_t lowest, uint32_t highest, uint32_t& out) {
+    const auto value = parse_number(text);
+    if (!value) return "'" + text + "' is not a number";
+    if (*value < lowest || *value > highest)
+        return text + " is out of range (" + std::to_string(lowest) + " to " + std::to_string(highest) + ")";
+    out = static_cast<uint32_t>(*value);
     return {};
+}
+
+std::string parse_video_size(const std::string& text, HostOptions& options) {
+    const auto x = text.find('x');
+    const bool digits_only = x != std::string::npos && text.find_first_not_of("0123456789x") == std::string::npos;
+    const auto width = digits_only ? parse_number(std::string_view(text).substr(0, x)) : std::nullopt;
+    const auto height = digits_only ? parse_number(std::string_view(text).substr(x + 1)) : std::nullopt;
+    if (!width || !height || *width < 320 || *height < 240 || *width > 7680 || *height > 4320 || *width % 2 ||
+        *height % 2)
+        return "expected WIDTHxHEIGHT, even numbers from 320x240 to 7680x4320, got '" + text + "'";
+    options.video.width = static_cast<uint32_t>(*width);
+    options.video.height = static_cast<uint32_t>(*height);
+    return {};
+}
+
+std::string help_footer(const std::string& program_name) {
+    return "CODE is a scan code in hexadecimal (XT set 1): 0x01 is Esc pressed, 0x81 its release.\n"
+           "Where no display can be opened and no capture is asked for, the run records itself\n"
+           "to " + program_name + "-N.mp4 in the current folder, with the first N not taken.\n"
+           "Exit status: the program's own when it ends (0: a normal end); 1: a capture or the\n"
+           "host failed (the message says which); 2: a bad option; 130: stopped by Ctrl+C,\n"
+           "SIGTERM or SIGHUP, or the window closed.\n";
 }
 
 }  // namespace
 
-ParsedOptions parse_host_options(const char* program_name, int argc, const char* const* argv) {
+ParsedOptions parse_host_options(const Program& program, int argc, const char* const* argv) {
+    const char* program_name = program.name;
     ParsedOptions parsed;
     HostOptions& o = parsed.options;
-    CLI::App app{std::string(program_name) + " on an emulated PC: a window with sound, or headless with captures.",
+    const std::string window = program.makes_sound ? "a window with sound" : "a window";
+    CLI::App app{std::string(program_name) + " on an emulated PC: " + window + ", or headless with captures.",
                  program_name};
+    app.footer(help_footer(program_name));
     app.set_version_flag("--version", std::string(program_name) + " " PC_VERSION);
 
     std::vector<std::string> pngs, presses;
-    std::string video_size;
+    std::string video_size, memory, scale;
     app.add_flag("--headless", o.headless, "Run without a window, at full speed");
     app.add_option("--log", o.log_path, "Write the run log (JSON Lines) to FILE")->type_name("FILE");
     app.add_option("--png", pngs, "Write the picture of refresh N as an indexed PNG")->type_name("N:FILE");
@@ -79,17 +117,17 @@ ParsedOptions parse_host_options(const char* program_name, int argc, const char*
     app.add_option("--video-size", video_size, "Size of the recorded video (default 1280x960)")
         ->type_name("WxH");
     app.add_flag("--video-lossless", o.video.lossless, "Record lossless video and sound, for archiving");
-    app.add_option("--press", presses, "Make port 0x60 read scan code CODE from the start of refresh N on")
+    app.add_option("--press", presses,
+                   "Make port 0x60 read scan code CODE (hexadecimal, 0x01) from the start of refresh N on")
         ->type_name("N:CODE");
-    app.add_option("--memory", o.memory_bytes, "Conventional memory free for the heap, in bytes")
-        ->type_name("BYTES")
-        ->check(CLI::Range(0u, 0x90000u));
-    app.add_option("--opl", o.opl_core, "OPL2 emulation core")
+    app.add_option("--memory", memory,
+                   "Conventional memory free for the heap, in bytes, decimal or 0x hex (default 589824, 576 KiB)")
+        ->type_name("BYTES");
+    app.add_option("--opl", o.opl_core, "OPL2 emulation core: nuked (default) or ym3812")
         ->type_name("CORE")
         ->check(CLI::IsMember({"nuked", "ym3812"}));
-    app.add_option("--scale", o.window.scale, "Open the window at N times 320x240")
-        ->type_name("N")
-        ->check(CLI::Range(1u, 16u));
+    app.add_option("--scale", scale, "Open the window at N times 320x240, N from 1 to 16 (default 1280x960)")
+        ->type_name("N");
     app.add_flag("--fullscreen", o.window.fullscreen, "Start in borderless fullscreen");
     app.add_flag("--exit-at-end", o.window.exit_at_end, "Close the window as soon as the program ends");
 
@@ -104,6 +142,10 @@ ParsedOptions parse_host_options(const char* program_name, int argc, const char*
         if (!problem.empty()) throw CLI::ValidationError("--press", problem);
         if (!video_size.empty()) problem = parse_video_size(video_size, o);
         if (!problem.empty()) throw CLI::ValidationError("--video-size", problem);
+        if (!memory.empty()) problem = parse_bounded(memory, 0, 0x90000, o.memory_bytes);
+        if (!problem.empty()) throw CLI::ValidationError("--memory", problem);
+        if (!scale.empty()) problem = parse_bounded(scale, 1, 16, o.window.scale);
+        if (!problem.empty()) throw CLI::ValidationError("--scale", problem);
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
         parsed.exit_status = 0;

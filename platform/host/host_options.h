@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/capture/capture.h"
+#include "platform/platform.h"
 #include "platform/window/window.h"
 
 namespace platform::host {
@@ -37,6 +38,7 @@ struct ParsedOptions {
 
 // Parses argv; on --help or --version prints to stdout, on an error prints one line to
 // stderr, and then gives the exit status to end with.
-ParsedOptions parse_host_options(const char* program_name, int argc, const char* const* argv);
+// The help names the program and says whether its window has sound.
+ParsedOptions parse_host_options(const Program& program, int argc, const char* const* argv);
 
 }  // namespace platform::host

@@ -1,18 +1,24 @@
 // The host's main routine: options, captures, front end, the program's run and the
 // finishing of every capture however the run ended.
 
-#include <csignal>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/capture/capture.h"
-#include "platform/window/window.h"
-#include "platform/host/host_options.h"
-#include "platform/machine/machine.h"
 #include "platform/capture/png_capture.h"
 #include "platform/capture/run_log.h"
+#include "platform/host/host_options.h"
+#include "platform/host/stop_signals.h"
+#include "platform/machine/machine.h"
 #include "platform/platform.h"
+#include "platform/window/window.h"
 
 namespace platform {
 namespace {
@@ -22,72 +28,111 @@ using namespace platform::host;
 constexpr int host_error_status = 1;
 constexpr int interrupted_status = 130;
 
-Machine* signalled_machine = nullptr;
-
-extern "C" void stop_on_signal(int) {
-    if (signalled_machine) signalled_machine->request_stop();
-}
+struct OpenCapture {
+    std::unique_ptr<Capture> capture;
+    int64_t png_refresh = 0;  // a --png's refresh, which a stopped run may never reach
+};
 
 bool asks_for_capture(const HostOptions& options) {
     return !options.log_path.empty() || !options.wav_path.empty() || !options.dro_path.empty() ||
            !options.video_path.empty() || !options.pngs.empty();
 }
 
-std::vector<std::unique_ptr<Capture>> open_captures(const HostOptions& options) {
-    std::vector<std::unique_ptr<Capture>> captures;
-    if (!options.log_path.empty()) captures.push_back(std::make_unique<RunLog>(options.log_path));
-    for (const auto& request : options.pngs) captures.push_back(std::make_unique<PngCapture>(request));
-    if (!options.wav_path.empty()) captures.push_back(make_wav_capture(options.wav_path));
-    if (!options.dro_path.empty()) captures.push_back(make_dro_capture(options.dro_path));
-    if (!options.video_path.empty()) captures.push_back(make_video_capture(options.video_path, options.video));
+std::vector<OpenCapture> open_captures(const HostOptions& options) {
+    std::vector<OpenCapture> captures;
+    if (!options.log_path.empty()) captures.push_back({std::make_unique<RunLog>(options.log_path)});
+    for (const auto& request : options.pngs)
+        captures.push_back({std::make_unique<PngCapture>(request), request.refresh});
+    if (!options.wav_path.empty()) captures.push_back({make_wav_capture(options.wav_path)});
+    if (!options.dro_path.empty()) captures.push_back({make_dro_capture(options.dro_path)});
+    if (!options.video_path.empty()) captures.push_back({make_video_capture(options.video_path, options.video)});
     return captures;
 }
 
-// Finishes every capture, reporting each failure; false if any failed.
-bool finish_captures(const char* name, std::vector<std::unique_ptr<Capture>>& captures) {
+// Finishes every capture, reporting each failure; false if any failed. A --png of a
+// refresh that a stopped run never reached is reported but is no failure: the run's
+// status already says that it was stopped.
+bool finish_captures(const char* name, std::vector<OpenCapture>& captures, bool run_stopped, int64_t refreshes) {
     bool all_finished = true;
-    for (auto& capture : captures) {
+    for (auto& open : captures) {
         try {
-            capture->finish();
+            open.capture->finish();
         } catch (const HostError& error) {
             std::fprintf(stderr, "%s: %s\n", name, error.what());
-            all_finished = false;
+            const bool never_reached = run_stopped && open.png_refresh > refreshes;
+            all_finished = all_finished && never_reached;
         }
     }
     return all_finished;
 }
 
-// Runs the program on the machine; gives its exit status, or 130 when it was stopped.
-int run_on(Machine& machine, const Program& program, FrontEnd* front_end) {
+// Runs the program on the machine; gives its exit status, or nothing when it was stopped
+// before it ended.
+std::optional<int> run_on(Machine& machine, const Program& program, FrontEnd* front_end) {
     MachineScope scope(machine);
-    signalled_machine = &machine;
-    std::signal(SIGINT, stop_on_signal);
-    std::signal(SIGTERM, stop_on_signal);
-    int status = interrupted_status;
     try {
         program.entry();
         machine.terminate(0);
     } catch (const ProgramEnded& ended) {
-        status = ended.exit_status;
         if (front_end) front_end->after_program_end(machine);
+        return ended.exit_status;
     } catch (const RunStopped&) {
     }
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    signalled_machine = nullptr;
-    return status;
+    return std::nullopt;
+}
+
+void warn_of_window_options(const char* name, const HostOptions& options) {
+    std::string ignored;
+    if (options.window.scale) ignored += " --scale";
+    if (options.window.fullscreen) ignored += " --fullscreen";
+    if (options.window.exit_at_end) ignored += " --exit-at-end";
+    if (!ignored.empty())
+        std::fprintf(stderr, "%s: warning: ignoring%s, which only the window takes, with --headless\n", name,
+                     ignored.c_str());
+}
+
+void warn_of_unused_presses(const char* name, const HostOptions& options, int64_t refreshes) {
+    for (const auto& press : options.presses)
+        if (press.refresh > refreshes)
+            std::fprintf(stderr, "%s: warning: --press %lld:0x%02X was never made: the run ended at refresh %lld\n",
+                         name, static_cast<long long>(press.refresh), press.scan_code,
+                         static_cast<long long>(refreshes));
+}
+
+// The recording a run made of itself, in a line: where, how long and how large.
+void report_default_recording(const char* name, const std::string& path, int64_t refreshes) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return;
+    // Frame 0 before the first retrace, then one frame a refresh.
+    const double seconds = to_seconds(retrace_start(refreshes + 1));
+    std::fprintf(stderr, "%s: recorded %s: %.1f s, %.1f MB\n", name, path.c_str(), seconds,
+                 static_cast<double>(info.st_size) / 1e6);
+}
+
+// The console's text goes to standard output, which may have been closed under the run
+// (a pipe whose reader has gone); false, with a line on stderr, when text was lost.
+bool console_output_written(const char* name) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    const char* why = errno ? std::strerror(errno) : "write error";
+    std::fprintf(stderr, "%s: the console text could not be written to standard output (%s); it is lost\n", name,
+                 why);
+    return false;
 }
 
 }  // namespace
 
 int run_program(const Program& program, int argc, char** argv) {
-    const ParsedOptions parsed = parse_host_options(program.name, argc, argv);
+    const ParsedOptions parsed = parse_host_options(program, argc, argv);
     if (parsed.exit_status) return *parsed.exit_status;
     HostOptions options = parsed.options;
+    if (options.headless) warn_of_window_options(program.name, options);
 
     Machine machine(MachineConfig{options.memory_bytes, stdout});
-    std::vector<std::unique_ptr<Capture>> captures;
+    const StopSignals signals(machine, program.name);
+    std::vector<OpenCapture> captures;
     std::unique_ptr<FrontEnd> front_end;
+    bool records_itself = false;
     try {
         if (!options.headless) {
             std::string why_not;
@@ -99,24 +144,42 @@ int run_program(const Program& program, int argc, char** argv) {
                 // that there is always something to watch.
                 if (!asks_for_capture(options)) {
                     options.video_path = next_default_recording_path(program.name);
+                    records_itself = true;
                     std::fprintf(stderr, "%s: recording to %s\n", program.name, options.video_path.c_str());
                 }
             }
         }
         captures = open_captures(options);
-        if (front_end || !options.wav_path.empty() || !options.video_path.empty())
+        // Sound is made only where something takes it: the window of a program that
+        // plays any, or a capture with sound.
+        if ((front_end && program.makes_sound) || !options.wav_path.empty() || !options.video_path.empty())
             machine.set_opl_chip(make_opl_chip(options.opl_core));
     } catch (const HostError& error) {
         std::fprintf(stderr, "%s: %s\n", program.name, error.what());
         return host_error_status;
     }
-    for (auto& capture : captures) machine.add_observer(capture.get());
+    for (auto& open : captures) machine.add_observer(open.capture.get());
     if (front_end) machine.add_observer(front_end.get());
     for (const auto& press : options.presses) machine.schedule_key(press.refresh, press.scan_code);
 
-    const int status = run_on(machine, program, front_end.get());
+    const std::optional<int> ended = run_on(machine, program, front_end.get());
+    const int64_t refreshes = machine.retraces_started();
+    // A signal stops the run, or ends the wait of a front end after the program's end.
+    const bool interrupted = !ended || signals.received();
     front_end.reset();
-    return finish_captures(program.name, captures) ? status : host_error_status;
+    if (ended) warn_of_unused_presses(program.name, options, refreshes);
+
+    const bool captures_finished = finish_captures(program.name, captures, !ended, refreshes);
+    captures.clear();
+    if (captures_finished && records_itself) report_default_recording(program.name, options.video_path, refreshes);
+    if (options.headless && !asks_for_capture(options))
+        std::fprintf(stderr,
+                     "%s: nothing was recorded: a headless run keeps only what a capture writes "
+                     "(--video FILE, --wav FILE, --png N:FILE, --log FILE; see --help)\n",
+                     program.name);
+    const bool console_written = console_output_written(program.name);
+    if (!captures_finished || !console_written) return host_error_status;
+    return interrupted ? interrupted_status : *ended;
 }
 
 }  // namespace platform

@@ -205,7 +205,7 @@ Window::Window(const Program& program, const WindowSettings& settings, Machine& 
     }
     SDL_SetWindowMinimumSize(window_, frame_width, minimum_height);
     update_display_rate();
-    audio_ = std::make_unique<AudioOutput>(program.name);
+    if (program.makes_sound) audio_ = std::make_unique<AudioOutput>(program.name);
     show(Picture{});
 }
 
@@ -242,7 +242,7 @@ void Window::start_clock() {
     if (clock_started_) return;
     clock_started_ = true;
     start_ = Clock::now();
-    audio_->start();
+    if (audio_) audio_->start();
 }
 
 // Presents the held pictures as they fall due and passes on events, sleeping between,
@@ -309,7 +309,7 @@ void Window::on_refresh(const RefreshView& view) {
 
 void Window::on_audio(const int16_t* samples, size_t count) {
     start_clock();
-    audio_->queue(samples, count);
+    if (audio_) audio_->queue(samples, count);
 }
 
 // The last picture, and the rest of the time until it, so that the sound queued ahead

@@ -17,7 +17,8 @@ ParsedOptions parse(std::vector<std::string> args) {
     args.insert(args.begin(), "intro");
     std::vector<const char*> argv;
     for (const auto& arg : args) argv.push_back(arg.c_str());
-    return parse_host_options("intro", static_cast<int>(argv.size()), argv.data());
+    return parse_host_options({.name = "intro", .entry = nullptr, .makes_sound = true}, static_cast<int>(argv.size()),
+                              argv.data());
 }
 
 TEST(HostOptions, CapturesAndPressesAreParsed) {
@@ -35,6 +36,9 @@ TEST(HostOptions, CapturesAndPressesAreParsed) {
     EXPECT_EQ(o.presses[0].scan_code, 0x01);
     EXPECT_EQ(o.presses[1].scan_code, 0x81);
     EXPECT_EQ(o.memory_bytes, 100000u);
+    EXPECT_EQ(parse({"--memory", "0x10000"}).options.memory_bytes, 0x10000u);
+    EXPECT_EQ(parse({"--scale", "3"}).options.window.scale, 3u);
+    EXPECT_EQ(parse({"--video-size", "640x480"}).options.video.height, 480u);
 }
 
 TEST(HostOptions, UsageErrorsEndWithStatusTwo) {
@@ -43,6 +47,9 @@ TEST(HostOptions, UsageErrorsEndWithStatusTwo) {
         {"--png", "5:"},       {"--press", "3:01"},    {"--press", "3:0x100"}, {"--press", "0:0x01"},
         {"--memory", "-1"},    {"--memory", "2000000"}, {"--opl", "fm"},       {"--video-size", "1280"},
         {"--scale", "0"},      {"--log"},              {"stray"},
+        {"--memory", "lots"},  {"--memory", " 100000"}, {"--scale", "17"},   {"--scale", "2x"},
+        {"--video-size", "-4294966976x240"},           {"--video-size", " 320x 240"},
+        {"--video-size", "320x240 "},                  {"--video-size", "+320x240"},
     };
     for (const auto& args : bad) EXPECT_EQ(parse(args).exit_status, 2) << args[0] << " " << args.back();
 }

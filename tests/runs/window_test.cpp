@@ -224,11 +224,14 @@ protected:
 // palette exactly the video memory of one of the run's refreshes.
 TEST_F(WindowTest, FlagShowsTheSharplyScaledPictureOfARefresh) {
     const std::string log = dir + "/run.jsonl";
-    Process flag({FLAG_BINARY, "--log", log}, {display.env(), no_leak_check}, dir);
+    // flag makes no sound, so it leaves the sound device alone: one that cannot be opened
+    // goes unmentioned.
+    Process flag({FLAG_BINARY, "--log", log}, {display.env(), no_leak_check, "SDL_AUDIODRIVER=none-such"}, dir);
     ASSERT_FALSE(wait_for_window("flag").empty()) << flag.output();
     std::this_thread::sleep_for(4s);
     const std::vector<uint8_t> shot = screenshot();
     EXPECT_EQ(flag.wait(), 0) << flag.output();  // and it closes its window in text mode by itself
+    EXPECT_EQ(flag.output().find("audio"), std::string::npos) << flag.output();
     ASSERT_FALSE(shot.empty());
     auto pixel = [&](int x, int y) {
         const uint8_t* p = &shot[(static_cast<size_t>(y) * 1280 + x) * 3];

@@ -1,0 +1,239 @@
+// The host as a process among others: stop signals sent to its whole process group, more
+// of them while the captures are being finished, a standard output whose reader has gone,
+// and the lines it says on stderr at the end of a run.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/program_run.h"
+#include "tests/support/sound_analysis.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+struct Folder {
+    std::string path = test_support::make_temp_dir();
+    ~Folder() { std::filesystem::remove_all(path); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+// A program started as a shell starts a job: in a process group of its own (so that a
+// signal to the group reaches it and whatever it starts, and never the test), its
+// standard output on output_fd and its standard error into a file.
+class Job {
+public:
+    Job(std::vector<std::string> args, int output_fd, const std::string& error_path) : error_path_(error_path) {
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, output_fd, 1);
+        posix_spawn_file_actions_addopen(&actions, 2, error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    ~Job() {
+        if (pid_ > 0) kill(-pid_, SIGKILL);
+        if (!ended()) waitpid(pid_, nullptr, 0);
+    }
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    void signal_group(int signal) const { kill(-pid_, signal); }
+    // Whether the program has exited; its status is then exit_status().
+    bool ended() {
+        if (status_ >= 0 || pid_ <= 0) return true;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
+    int wait() {
+        while (!ended()) std::this_thread::sleep_for(5ms);
+        return status_;
+    }
+    // Whether any process of the job's group is left (an encoder it started, say).
+    bool group_left() const { return kill(-pid_, 0) == 0; }
+    std::string errors() const { return read_file(error_path_); }
+
+private:
+    std::string error_path_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+bool has_content(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && info.st_size > 0;
+}
+
+// Every line of a run log parses, the last one included.
+bool log_is_whole(const std::string& path) {
+    const std::string text = read_file(path);
+    if (text.empty() || text.back() != '\n') return false;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (!nlohmann::json::accept(line)) return false;
+    return true;
+}
+
+// The DRO's header counts every register pair that follows it.
+bool dro_is_whole(const std::string& path) {
+    const std::vector<uint8_t> dro = test_support::read_bytes(path);
+    if (dro.size() < 26) return false;
+    const size_t data = 26 + dro[25];
+    return test_support::read_le(dro, 12, 4) * 2 == dro.size() - data;
+}
+
+// The file's streams decode to their end without a single complaint.
+bool video_is_whole(const std::string& path) {
+    const std::string err = path + ".decode";
+    std::vector<std::string> args{"ffmpeg", "-v", "error", "-i", path, "-f", "null", "-"};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    int status = -1;
+    if (posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return status == 0 && read_file(err).empty();
+}
+
+// A stop signal to the whole group (Ctrl+C at a terminal, `timeout`, a closed terminal),
+// then another kind again and again while the run is being finished: the encoder in the
+// group finishes its file, the program waits for it, and every capture is complete; a
+// --png the run never reached is no failure of a stopped run.
+TEST(HostSignals, AStopSignalToTheGroupAndMoreWhileFinishingLeaveEveryCaptureComplete) {
+    struct Case {
+        int first, then;
+    };
+    for (const Case c : {Case{SIGINT, SIGTERM}, Case{SIGTERM, SIGHUP}, Case{SIGHUP, SIGTERM}}) {
+        SCOPED_TRACE(strsignal(c.first));
+        const Folder folder;
+        Job intro({INTRO_BINARY, "--headless", "--video", folder / "a.mp4", "--wav", folder / "a.wav", "--dro",
+                   folder / "a.dro", "--log", folder / "a.jsonl", "--png", "99999:" + (folder / "never.png")},
+                  STDOUT_FILENO, folder / "err");
+        ASSERT_TRUE(intro.started());
+        // Once the encoder has written its first pictures, well before the run's end.
+        for (auto end = Clock::now() + 60s; !has_content(folder / "a.mp4") && Clock::now() < end;)
+            std::this_thread::sleep_for(5ms);
+        intro.signal_group(c.first);
+        intro.signal_group(c.then);  // a signal of another kind is never merged with the first
+        for (auto end = Clock::now() + 120s; !intro.ended() && Clock::now() < end;) {
+            std::this_thread::sleep_for(5ms);
+            intro.signal_group(c.then);
+        }
+        ASSERT_EQ(intro.wait(), 130) << intro.errors();
+        EXPECT_FALSE(intro.group_left()) << "the encoder outlived the program";
+        EXPECT_NE(intro.errors().find("stopping as soon as every capture is complete"), std::string::npos)
+            << intro.errors();
+        EXPECT_TRUE(video_is_whole(folder / "a.mp4"));
+        const auto wav = test_support::read_wav(folder / "a.wav");
+        ASSERT_TRUE(wav);
+        EXPECT_GT(wav->frames(), 0u);
+        EXPECT_TRUE(dro_is_whole(folder / "a.dro"));
+        EXPECT_TRUE(log_is_whole(folder / "a.jsonl"));
+        EXPECT_FALSE(std::filesystem::exists(folder / "never.png"));
+    }
+}
+
+// trails out of memory prints its failure line to standard output; with no reader left
+// on that pipe the line is lost, said on stderr, and the run log is still complete.
+TEST(HostSignals, AStandardOutputWithNoReaderLosesOnlyTheConsoleText) {
+    const Folder folder;
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    Job trails({TRAILS_BINARY, "--headless", "--memory", "100000", "--log", folder / "r.jsonl"}, ends[1],
+               folder / "err");
+    close(ends[1]);
+    EXPECT_EQ(trails.wait(), 1);
+    EXPECT_NE(trails.errors().find("standard output"), std::string::npos) << trails.errors();
+    ASSERT_TRUE(log_is_whole(folder / "r.jsonl"));
+    const std::string log = read_file(folder / "r.jsonl");
+    EXPECT_NE(log.find(R"("event":"exit","t":0.000000000000,"code":203)"), std::string::npos) << log;
+}
+
+// The lines a run says on stderr about what it did not do ("@" stands for the test's
+// folder).
+TEST(HostMessages, WarningsAndTheLastLineSayWhatARunLeftOut) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string said;  // on stderr
+        std::string not_said;
+    };
+    const std::vector<Case> cases{
+        {{"--headless"}, 0, "nothing was recorded", "warning"},
+        {{"--headless", "--memory", "lots"}, 2, "'lots' is not a number", "nothing was recorded"},
+        {{"--headless", "--scale", "2", "--exit-at-end"}, 0, "ignoring --scale --exit-at-end", "--fullscreen"},
+        {{"--headless", "--press", "700:0x01", "--press", "701:0x81"}, 0, "--press 701:0x81 was never made",
+         "--press 700"},
+        {{"--headless", "--png", "9:@x.png", "--png", "701:@y.png"}, 1, "before refresh 701", "nothing was recorded"},
+    };
+    const Folder folder;
+    for (const auto& c : cases) {
+        std::vector<std::string> args{FLAG_BINARY};
+        for (std::string arg : c.args) {
+            if (const auto at = arg.find('@'); at != std::string::npos) arg.replace(at, 1, folder.path + "/");
+            args.push_back(arg);
+        }
+        Job flag(args, STDOUT_FILENO, folder / "err");
+        EXPECT_EQ(flag.wait(), c.status) << c.args.back();
+        const std::string err = flag.errors();
+        EXPECT_NE(err.find(c.said), std::string::npos) << c.args.back() << ": " << err;
+        EXPECT_EQ(err.find(c.not_said), std::string::npos) << c.args.back() << ": " << err;
+    }
+}
+
+// --help says what a new user needs: the defaults, that CODE is hex, the exit statuses
+// and the recording a run makes of itself; only intro promises sound.
+TEST(HostMessages, HelpGivesTheDefaultsTheExitStatusesAndSoundOnlyForIntro) {
+    for (const auto& [binary, sound] : {std::pair{INTRO_BINARY, true}, {FLAG_BINARY, false}, {TRAILS_BINARY, false}}) {
+        const auto help = test_support::run_program(binary, {"--help"}, false);
+        EXPECT_EQ(help.exit_status, 0);
+        for (const char* said : {"589824", "1280x960", "nuked (default)", "hexadecimal", "0x01", "-N.mp4", "130"})
+            EXPECT_NE(help.standard_output.find(said), std::string::npos) << binary << ": " << said;
+        EXPECT_EQ(help.standard_output.find("a window with sound") != std::string::npos, sound) << binary;
+    }
+}
+
+}  // namespace
