@@ -3,15 +3,38 @@
 # builds the page and serves it on this machine (web; port 8080 or the next free one):
 #   ./run.sh [intro|flag|trails] [host options...]
 #   ./run.sh web [PORT]
+# The build happens in the project folder; a program runs in the caller's folder, so
+# relative capture paths land where the caller stands. The build of a program says one
+# line on stderr, and shows its output only when it fails.
 set -euo pipefail
-cd "$(dirname "$0")"
-scripts/install-deps
-if [ "${1:-}" = web ]; then
+project=$(cd "$(dirname "$0")" && pwd)
+build="$project/build/release"
+
+program=intro
+case "${1:-}" in
+  intro | flag | trails) program=$1; shift ;;
+  web) program=web ;;
+  "" | -*) ;;
+  *)
+    echo "run.sh: there is no program '$1': name intro, flag or trails (or none for intro), then its options;" \
+      "or web for the page" >&2
+    exit 2
+    ;;
+esac
+
+"$project/scripts/install-deps" >&2
+if [ "$program" = web ]; then
+  cd "$project"
   scripts/build-web
   exec node scripts/serve-web.mjs build/web "${2:-8080}"
 fi
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPC_BUILD_TESTS=OFF -DPC_BUILD_BENCH=OFF >/dev/null
-cmake --build build/release --target intro flag trails
-program=intro
-case "${1:-}" in intro|flag|trails) program=$1; shift ;; esac
-exec "build/release/$program/$program" "$@"
+build_log="$project/build/run-sh-build.log"
+mkdir -p "$project/build"
+echo "building…" >&2
+if ! { cmake -S "$project" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPC_BUILD_TESTS=OFF -DPC_BUILD_BENCH=OFF &&
+  cmake --build "$build" --target intro flag trails; } >"$build_log" 2>&1; then
+  cat "$build_log" >&2
+  echo "run.sh: the build failed (its output is above and in $build_log)" >&2
+  exit 1
+fi
+exec "$build/$program/$program" "$@"

@@ -236,4 +236,13 @@ TEST(HostMessages, HelpGivesTheDefaultsTheExitStatusesAndSoundOnlyForIntro) {
     }
 }
 
+// run.sh names the three programs when given another, before it builds anything.
+TEST(RunScript, AnUnknownProgramIsToldWithTheThreeNames) {
+    const auto run = test_support::run_program(SOURCE_DIR "/run.sh", {"flags"}, false);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_NE(run.standard_error.find("no program 'flags': name intro, flag or trails"), std::string::npos)
+        << run.standard_error;
+    EXPECT_EQ(run.standard_output, "");
+}
+
 }  // namespace
