@@ -44,13 +44,14 @@ struct Folder {
     std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 
-// A program started as a shell starts a job: in a process group of its own (so that a
-// signal to the group reaches it and whatever it starts, and never the test), its
-// standard output on output_fd and its standard error into a file.
+// A program (found on PATH) started as a shell starts a job: in a process group of its
+// own (so that a signal to the group reaches it and whatever it starts, and never the
+// test), its standard output on output_fd and its standard error into a file.
 class Job {
 public:
     Job(std::vector<std::string> args, int output_fd, const std::string& error_path) : error_path_(error_path) {
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
@@ -61,13 +62,14 @@ public:
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setpgroup(&attributes, 0);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
+        if (posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
     }
     ~Job() {
-        if (pid_ > 0) kill(-pid_, SIGKILL);
-        if (!ended()) waitpid(pid_, nullptr, 0);
+        if (ended()) return;
+        kill(-pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
     }
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
@@ -121,20 +123,8 @@ bool dro_is_whole(const std::string& path) {
 
 // The file's streams decode to their end without a single complaint.
 bool video_is_whole(const std::string& path) {
-    const std::string err = path + ".decode";
-    std::vector<std::string> args{"ffmpeg", "-v", "error", "-i", path, "-f", "null", "-"};
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    int status = -1;
-    if (posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return status == 0 && read_file(err).empty();
+    Job decode({"ffmpeg", "-v", "error", "-i", path, "-f", "null", "-"}, STDOUT_FILENO, path + ".decode");
+    return decode.wait() == 0 && decode.errors().empty();
 }
 
 // A stop signal to the whole group (Ctrl+C at a terminal, `timeout`, a closed terminal),
