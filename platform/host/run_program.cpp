@@ -3,9 +3,7 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,8 +74,7 @@ std::optional<int> run_on(Machine& machine, const Program& program, FrontEnd* fr
     } catch (const ProgramEnded& ended) {
         if (front_end) front_end->after_program_end(machine);
         return ended.exit_status;
-    } catch (const RunStopped&) {
-    }
+    } catch (const RunStopped&) {}
     return std::nullopt;
 }
 
@@ -112,11 +109,9 @@ void report_default_recording(const char* name, const std::string& path, int64_t
 // The console's text goes to standard output, which may have been closed under the run
 // (a pipe whose reader has gone); false, with a line on stderr, when text was lost.
 bool console_output_written(const char* name) {
-    errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-    const char* why = errno ? std::strerror(errno) : "write error";
-    std::fprintf(stderr, "%s: the console text could not be written to standard output (%s); it is lost\n", name,
-                 why);
+    std::fprintf(
+        stderr, "%s: the console text was lost: standard output could not be written (a pipe with no reader?)\n", name);
     return false;
 }
 
