@@ -110,8 +110,6 @@ public:
     void schedule_key(int64_t retrace, uint8_t scan_code) { scheduled_keys_.emplace_back(retrace, scan_code); }
     void set_opl_chip(std::unique_ptr<OplChip> chip) { opl_chip_ = std::move(chip); }
     void request_stop() { stop_requested_ = true; }  // safe from a signal handler
-    // Asked for by a signal or the window; a front end that waits after the program's
-    // end polls it, so that the wait ends too.
     bool stop_requested() const { return stop_requested_; }
 
     // Inspection, for front ends and tests.
