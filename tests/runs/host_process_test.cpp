@@ -2,9 +2,7 @@
 // of them while the captures are being finished, a standard output whose reader has gone,
 // and the lines it says on stderr at the end of a run.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,57 +12,31 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sound_analysis.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using test_support::Child;
+using test_support::Folder;
+using test_support::read_file;
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-struct Folder {
-    std::string path = test_support::make_temp_dir();
-    ~Folder() { std::filesystem::remove_all(path); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
-// A program (found on PATH) started as a shell starts a job: in a process group of its
-// own (so that a signal to the group reaches it and whatever it starts, and never the
-// test), its standard output on output_fd and its standard error into a file.
+// A program started as a shell starts a job: in a process group of its own, so that a
+// signal to the group reaches it and whatever it starts, and never the test.
 class Job {
 public:
-    Job(std::vector<std::string> args, int output_fd, const std::string& error_path) : error_path_(error_path) {
-        std::vector<char*> argv;
-        argv.reserve(args.size() + 1);
-        for (auto& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, output_fd, 1);
-        posix_spawn_file_actions_addopen(&actions, 2, error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        if (posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+    explicit Job(Child child) : error_path_(child.stderr_path) {
+        child.own_process_group = true;
+        pid_ = test_support::start(child);
     }
     ~Job() {
         if (ended()) return;
@@ -76,7 +48,7 @@ public:
 
     bool started() const { return pid_ > 0; }
     void signal_group(int signal) const { kill(-pid_, signal); }
-    // Whether the program has exited; its status is then exit_status().
+    // Whether the program has exited; its status is then wait()'s.
     bool ended() {
         if (status_ >= 0 || pid_ <= 0) return true;
         int status = 0;
@@ -97,6 +69,13 @@ private:
     pid_t pid_ = -1;
     int status_ = -1;
 };
+
+// A job of the program with these arguments, its standard error into a file.
+Child program(const std::vector<std::string>& args, const std::string& stderr_path) {
+    Child child(args);
+    child.stderr_path = stderr_path;
+    return child;
+}
 
 bool has_content(const std::string& path) {
     struct stat info {};
@@ -123,8 +102,8 @@ bool dro_is_whole(const std::string& path) {
 
 // The file's streams decode to their end without a single complaint.
 bool video_is_whole(const std::string& path) {
-    Job decode({"ffmpeg", "-v", "error", "-i", path, "-f", "null", "-"}, STDOUT_FILENO, path + ".decode");
-    return decode.wait() == 0 && decode.errors().empty();
+    const auto decoded = test_support::run(Child({"ffmpeg", "-v", "error", "-i", path, "-f", "null", "-"}));
+    return decoded.status == 0 && decoded.err.empty();
 }
 
 // A stop signal to the whole group (Ctrl+C at a terminal, `timeout`, a closed terminal),
@@ -138,9 +117,9 @@ TEST(HostSignals, AStopSignalToTheGroupAndMoreWhileFinishingLeaveEveryCaptureCom
     for (const Case c : {Case{SIGINT, SIGTERM}, Case{SIGTERM, SIGHUP}, Case{SIGHUP, SIGTERM}}) {
         SCOPED_TRACE(strsignal(c.first));
         const Folder folder;
-        Job intro({INTRO_BINARY, "--headless", "--video", folder / "a.mp4", "--wav", folder / "a.wav", "--dro",
-                   folder / "a.dro", "--log", folder / "a.jsonl", "--png", "99999:" + (folder / "never.png")},
-                  STDOUT_FILENO, folder / "err");
+        Job intro(program({INTRO_BINARY, "--headless", "--video", folder / "a.mp4", "--wav", folder / "a.wav", "--dro",
+                           folder / "a.dro", "--log", folder / "a.jsonl", "--png", "99999:" + (folder / "never.png")},
+                          folder / "err"));
         ASSERT_TRUE(intro.started());
         // Once the encoder has written its first pictures, well before the run's end.
         for (auto end = Clock::now() + 60s; !has_content(folder / "a.mp4") && Clock::now() < end;)
@@ -172,8 +151,10 @@ TEST(HostSignals, AStandardOutputWithNoReaderLosesOnlyTheConsoleText) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     close(ends[0]);
-    Job trails({TRAILS_BINARY, "--headless", "--memory", "100000", "--log", folder / "r.jsonl"}, ends[1],
-               folder / "err");
+    Child trails_child = program({TRAILS_BINARY, "--headless", "--memory", "100000", "--log", folder / "r.jsonl"},
+                                 folder / "err");
+    trails_child.stdout_fd = ends[1];
+    Job trails(trails_child);
     close(ends[1]);
     EXPECT_EQ(trails.wait(), 1);
     EXPECT_NE(trails.errors().find("standard output"), std::string::npos) << trails.errors();
@@ -206,7 +187,7 @@ TEST(HostMessages, WarningsAndTheLastLineSayWhatARunLeftOut) {
             if (const auto at = arg.find('@'); at != std::string::npos) arg.replace(at, 1, folder.path + "/");
             args.push_back(arg);
         }
-        Job flag(args, STDOUT_FILENO, folder / "err");
+        Job flag(program(args, folder / "err"));
         EXPECT_EQ(flag.wait(), c.status) << c.args.back();
         const std::string err = flag.errors();
         EXPECT_NE(err.find(c.said), std::string::npos) << c.args.back() << ": " << err;

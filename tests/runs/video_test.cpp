@@ -27,7 +27,7 @@ namespace {
 
 using test_support::Child;
 using test_support::Finished;
-using test_support::make_temp_dir;
+using test_support::Folder;
 using test_support::ProgramRun;
 using test_support::read_file;
 using test_support::run;
@@ -91,12 +91,6 @@ std::string png_scaled(const std::string& path, int factor) {
             std::memcpy(&scaled[(y * width * factor + x) * 3], &rgb[((y / factor) * width + x / factor) * 3], 3);
     return scaled;
 }
-
-struct Folder {
-    std::string path = make_temp_dir();
-    ~Folder() { std::filesystem::remove_all(path); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
 
 TEST(VideoRun, TheDefaultRecordingHasItsStreamsRateAndLengthAndItsSoundStartsWithTheMusic) {
     const Folder folder;

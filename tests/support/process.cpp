@@ -50,14 +50,22 @@ pid_t start(const Child& child) {
     for (int fd : child.close_in_child) posix_spawn_file_actions_addclose(&actions, fd);
     if (!child.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, child.folder.c_str());
     constexpr int create = O_WRONLY | O_CREAT | O_TRUNC;
+    if (child.stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, child.stdout_fd, 1);
     if (!child.stdout_path.empty()) posix_spawn_file_actions_addopen(&actions, 1, child.stdout_path.c_str(), create, 0644);
     if (child.stderr_to_stdout)
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     else if (!child.stderr_path.empty())
         posix_spawn_file_actions_addopen(&actions, 2, child.stderr_path.c_str(), create, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (child.own_process_group) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    }
     pid_t pid = -1;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     return error == 0 ? pid : -1;
 }
 

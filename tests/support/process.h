@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ struct Child {
     std::string stderr_path;                 // empty: the test's own standard error
     bool stderr_to_stdout = false;           // standard error into standard output's file
     std::vector<int> close_in_child;         // descriptors of the test's the child must not keep
+    int stdout_fd = -1;                      // a descriptor of the test's as its standard output
+    bool own_process_group = false;          // a group of its own, as a shell starts a job
 };
 
 // The process id, or -1 when it cannot be started.
@@ -46,5 +49,12 @@ std::string read_file(const std::string& path);
 
 // A fresh empty folder for one test's files.
 std::string make_temp_dir();
+
+// A fresh folder, removed with everything in it at the end of its scope.
+struct Folder {
+    std::string path = make_temp_dir();
+    ~Folder() { std::filesystem::remove_all(path); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
 
 }  // namespace test_support
