@@ -1,6 +1,7 @@
 #include "intro/render/rasterizer.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 #include "intro/frame_buffers.h"
@@ -171,27 +172,29 @@ bool applies(int16_t x0, int16_t x1, int16_t x2, int16_t y_top, int16_t y_bottom
     return y_bottom - y_top <= 16383 && x_max - x_min <= 32767 && x_min >= -32768 + coordinate_bias;
 }
 
-// An edge from (xs, ys) to (xe, ye), ys ≤ ye, stepped as step_edge steps it; `step`
-// carries the slope's sign.
-struct Edge {
-    int x, error, step, remainder2, two_dy, direction;
+// An edge from (xs, ys) to (xe, ye), ys ≤ ye, stepped as step_edge steps it, with its
+// error term; `step` carries the slope's sign.
+struct ErrorTermEdge {
+    int column, error, step, remainder2, two_dy, direction;
 
-    Edge(int xs, int ys, int xe, int ye) {
+    ErrorTermEdge(int xs, int ys, int xe, int ye) {
         const int dy = ye - ys;
         direction = xs < xe ? 1 : -1;
         const int adx = xs < xe ? xe - xs : xs - xe;
-        x = xs;
+        column = xs;
         error = -dy;
         step = dy == 0 ? 0 : direction * (adx / dy);
         remainder2 = dy == 0 ? 0 : 2 * (adx % dy);
         two_dy = 2 * dy;
     }
 
+    int x() const { return column; }
+
     void advance() {
-        x += step;
+        column += step;
         error += remainder2;
         const int carry = error >= 0 ? -1 : 0;
-        x += direction & carry;
+        column += direction & carry;
         error -= two_dy & carry;
     }
 
@@ -201,9 +204,41 @@ struct Edge {
         const int sum = error + rows * remainder2;
         const int carries = (sum + two_dy) / two_dy;
         error = sum - carries * two_dy;
-        x += rows * step + direction * carries;
+        column += rows * step + direction * carries;
     }
 };
+
+// The same edge at the same columns: after k steps (1 ≤ k ≤ dy) step_edge's column is
+// xs ± ⌊(2 × adx × k + dy) ÷ (2 × dy)⌋, the rounding of adx × k ÷ dy + ½, and here that
+// sum is kept in 32.32 fixed point with the slope rounded up, so that a step is one
+// addition with no carry to test and any number of rows one multiplication. The slope's
+// excess of less than 2⁻³² a row adds up to less than dy × 2⁻³² < 2⁻¹⁸ over the edge
+// (dy < 2¹⁴ on this path), less than the 1 ÷ (2 × dy) > 2⁻¹⁵ by which the sum stays
+// below the next whole column whenever it does not reach it, so every floor is exact.
+struct FixedPointEdge {
+    int start;          // xs
+    int negate;         // 0 when xs < xe, otherwise −1
+    uint64_t position;  // k × slope + ½ after k steps, in units of 2⁻³² columns
+    uint64_t slope;     // ⌈adx × 2³² ÷ dy⌉; 0 for a flat edge, which is never stepped
+
+    FixedPointEdge(int xs, int ys, int xe, int ye)
+        : start(xs), negate(xs < xe ? 0 : -1), position(uint64_t{1} << 31), slope(0) {
+        const auto dy = static_cast<uint64_t>(ye - ys);
+        const auto adx = static_cast<uint64_t>(xs < xe ? xe - xs : xs - xe);
+        if (dy > 0) slope = ((adx << 32) + dy - 1) / dy;
+    }
+
+    int x() const {
+        const auto columns = static_cast<int>(position >> 32);
+        return start + ((columns ^ negate) - negate);
+    }
+    void advance() { position += slope; }
+    void advance_by(int rows) { position += static_cast<uint64_t>(rows) * slope; }
+};
+
+// Fixed point where a machine word holds its 64 bits (the host); a 386 (the DOS build)
+// keeps the error term, all in 32-bit values and smaller code.
+using Edge = std::conditional_t<sizeof(std::uintptr_t) >= sizeof(uint64_t), FixedPointEdge, ErrorTermEdge>;
 
 // Clipped spans, for triangles that reach past the frame's sides, or spans that need no
 // clipping, for triangles whose corners all lie in the frame's columns: an edge's
@@ -233,8 +268,8 @@ bool fill_part(int row, int count, Edge short_edge, Edge& long_edge_state) {
     const SpanTarget target;
     for (int r = first;; ++r) {
         const uint16_t row_start = frame_buffers.row_offsets[r - coordinate_bias];
-        const int x_short = short_edge.x - coordinate_bias;
-        const int x_long = long_edge.x - coordinate_bias;
+        const int x_short = short_edge.x() - coordinate_bias;
+        const int x_long = long_edge.x() - coordinate_bias;
         if constexpr (columns == Columns::inside)
             span_between(target, row_start, x_short, x_long);
         else
