@@ -296,8 +296,11 @@ void fill_corners(int xt, int yt, int xm, int ym, int xb, int yb) {
 }
 
 void fill(int xt, int yt, int xm, int ym, int xb, int yb) {
-    auto inside = [](int x) { return x >= coordinate_bias && x <= coordinate_bias + last_column; };
-    if (inside(xt) && inside(xm) && inside(xb))
+    // Every span of a triangle wholly left or wholly right of the frame has both its ends
+    // on that side, and so draws nothing.
+    const int x_min = std::min(xt, std::min(xm, xb)), x_max = std::max(xt, std::max(xm, xb));
+    if (x_max < coordinate_bias || x_min > coordinate_bias + last_column) return;
+    if (x_min >= coordinate_bias && x_max <= coordinate_bias + last_column)
         fill_corners<Columns::inside>(xt, yt, xm, ym, xb, yb);
     else
         fill_corners<Columns::clipped>(xt, yt, xm, ym, xb, yb);
