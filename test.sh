@@ -21,7 +21,17 @@ build_and_test() {
   ctest --test-dir "$dir" --output-on-failure -R '^WindowTest\.'
 }
 
+# clang-tidy's bugprone and performance checks (.clang-tidy) over every source of the
+# optimised build but the generated ones; a finding fails the run.
+tidy() {
+  local dir=$1
+  sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$dir/compile_commands.json" | grep -v "^$PWD/build/" | sort -u |
+    xargs -P "$jobs" -n 4 clang-tidy -p "$dir" --quiet 2>/dev/null
+}
+
 build_and_test build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPC_PAGE_TESTS=ON
+tidy build/test
+echo "clang-tidy: no finding"
 build_and_test build/sanitize -DCMAKE_BUILD_TYPE=Debug -DPC_SANITIZE=ON -DPC_BUILD_BENCH=OFF
 
 # The libFuzzer target, built with clang and both sanitizers in its own folder and run

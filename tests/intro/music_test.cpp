@@ -53,6 +53,7 @@ std::vector<NoteStart> note_starts(const std::vector<std::vector<OplWrite>>& tic
 
 std::vector<int> start_ticks(const std::vector<NoteStart>& starts) {
     std::vector<int> ticks;
+    ticks.reserve(starts.size());
     for (const auto& s : starts) ticks.push_back(s.tick);
     return ticks;
 }

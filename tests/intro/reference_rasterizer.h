@@ -49,7 +49,7 @@ inline void span(Picture& picture, uint8_t colour, int row, int first, int secon
     auto clamp = [](int x) { return x < 0 ? 0 : x > 319 ? 319 : x; };
     int left = clamp(first), right = clamp(second);
     if (left > right) std::swap(left, right);
-    for (int x = left; x <= right; ++x) picture[static_cast<size_t>(320 * row + x)] = colour;
+    for (int x = left; x <= right; ++x) picture[static_cast<size_t>(row) * 320 + static_cast<size_t>(x)] = colour;
 }
 
 inline void fill_triangle(Picture& picture, uint8_t colour, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2,

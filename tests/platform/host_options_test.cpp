@@ -16,6 +16,7 @@ using platform::host::ParsedOptions;
 ParsedOptions parse(std::vector<std::string> args) {
     args.insert(args.begin(), "intro");
     std::vector<const char*> argv;
+    argv.reserve(args.size());
     for (const auto& arg : args) argv.push_back(arg.c_str());
     return parse_host_options({.name = "intro", .entry = nullptr, .makes_sound = true}, static_cast<int>(argv.size()),
                               argv.data());
