@@ -3,10 +3,10 @@
 // starts (so a file that cannot be written stops the run before anything happens) and
 // is finished when the run ends, however it ends, so that the file is complete.
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "platform/capture/capture_file.h"
 #include "platform/machine/host_error.h"
 #include "platform/machine/machine.h"
 
@@ -39,8 +39,5 @@ std::unique_ptr<Capture> make_video_capture(const std::string& path, const Video
 // Where a run with no display and no capture records itself: PROGRAM-N.mp4 in the
 // current folder, with the first N whose file does not exist yet.
 std::string next_default_recording_path(const char* program_name);
-
-// Opens path for writing in binary, or throws HostError naming the option and the file.
-std::FILE* open_capture_file(const char* option, const std::string& path);
 
 }  // namespace platform::host

@@ -19,6 +19,7 @@ std::string next_default_recording_path(const char* program_name) {
         std::string path = std::string(program_name) + "-" + std::to_string(n) + ".mp4";
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
+            note_claimed_file(fd);  // so that a recording that fails takes its name back
             close(fd);
             return path;
         }

@@ -55,7 +55,7 @@ ssize_t write_without_sigpipe(int fd, const uint8_t* data, size_t bytes) {
 }  // namespace
 
 EncoderProcess::EncoderProcess(const std::string& program, const std::vector<std::string>& arguments,
-                               size_t stream_count)
+                               size_t stream_count, int output_fd)
     : streams_(stream_count) {
     std::vector<int> read_ends;
     auto close_all = [&] {
@@ -79,7 +79,10 @@ EncoderProcess::EncoderProcess(const std::string& program, const std::vector<std
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (output_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, output_fd, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     for (size_t i = 0; i < read_ends.size(); ++i)
         posix_spawn_file_actions_adddup2(&actions, read_ends[i], first_stream_fd + static_cast<int>(i));
     // The signals that stop a run reach the whole process group (Ctrl+C, a closed

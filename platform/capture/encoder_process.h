@@ -18,10 +18,12 @@ namespace platform::host {
 class EncoderProcess {
 public:
     // Starts program, found on PATH, with the arguments (never through a shell), its
-    // standard input on /dev/null and SIGINT, SIGTERM and SIGHUP held off, so that it
-    // finishes from what it was given when the run is stopped. Throws std::system_error
-    // when it cannot be started (ENOENT: no such program).
-    EncoderProcess(const std::string& program, const std::vector<std::string>& arguments, size_t stream_count);
+    // standard input on /dev/null, its standard output on output_fd (or /dev/null for
+    // -1) and SIGINT, SIGTERM and SIGHUP held off, so that it finishes from what it was
+    // given when the run is stopped. Throws std::system_error when it cannot be started
+    // (ENOENT: no such program).
+    EncoderProcess(const std::string& program, const std::vector<std::string>& arguments, size_t stream_count,
+                   int output_fd = -1);
     // Without finish(), stops the program at once (a run that never started).
     ~EncoderProcess();
     EncoderProcess(const EncoderProcess&) = delete;

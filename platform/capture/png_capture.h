@@ -16,16 +16,13 @@ bool write_screen_png(std::FILE* file, const ScreenView& screen);
 class PngCapture : public Capture {
 public:
     explicit PngCapture(const PngRequest& request);
-    ~PngCapture() override;
 
     void on_refresh(const RefreshView& view) override;
     void finish() override;
 
 private:
-    void discard();
-
     PngRequest request_;
-    std::FILE* file_;
+    CaptureFile file_;
     bool written_ = false;
     std::string failure_;
 };

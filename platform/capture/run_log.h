@@ -3,6 +3,7 @@
 // own handler, OPL2 register write and the program's end, in the order they happen.
 
 #include <cstdint>
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -10,16 +11,33 @@
 
 namespace platform::host {
 
-// zlib's CRC-32 of the 64000 bytes of video memory and of the 768 DAC bytes.
+// The CRC-32 (zlib's, computed by libdeflate) of the 64000 bytes of video memory and of
+// the 768 DAC bytes.
 uint32_t video_crc32(const ScreenView& screen);
 uint32_t dac_crc32(const Palette& dac);
 // A CRC-32 as the run log writes it: 8 lowercase hex digits.
 std::string crc32_text(uint32_t crc);
 
+// The video CRC of refresh after refresh. A picture often stays as it was (intro shows
+// the same video memory as the refresh before on half its refreshes), and comparing it
+// with a copy costs a third of its CRC, but keeping the copy costs as much again. So the
+// copy is kept, and the picture compared with it, only where that is likely to pay: after
+// a refresh that matched, and on every eighth refresh to notice a picture that stops
+// changing. Any refresh not proved equal gets its CRC computed in full.
+class VideoCrcCache {
+public:
+    uint32_t crc_of(const ScreenView& screen);
+
+private:
+    std::array<uint8_t, frame_bytes> copy_{};
+    bool copy_valid_ = false;
+    uint32_t crc_ = 0;
+    uint64_t count_ = 0;
+};
+
 class RunLog : public Capture {
 public:
     explicit RunLog(const std::string& path);
-    ~RunLog() override;
 
     void on_refresh(const RefreshView& view) override;
     void on_tick(int64_t n, VirtualTime t) override;
@@ -30,8 +48,8 @@ public:
 private:
     void write_screen(const ScreenView& screen);
 
-    std::string path_;
-    std::FILE* file_;
+    CaptureFile file_;
+    VideoCrcCache video_crc_;
 };
 
 }  // namespace platform::host

@@ -1,7 +1,9 @@
 // The sound captures. --wav FILE: the chip's samples as 16-bit mono PCM at 49716 Hz.
 // --dro FILE: every write to one of the OPL2's registers with its time, in the DOSBox
-// Raw OPL 2.0 format. Each file gets its header with zero counts when it is opened, so
-// that it is a valid empty file from the start, and its real counts when it is finished.
+// Raw OPL 2.0 format. A WAV gets its header with zero counts when it is opened and its
+// real counts when it is finished; one that cannot go back to its start (a pipe) gets
+// the lengths a stream of unknown length carries. A DRO is kept in memory and written
+// whole at the end (a few kilobytes a minute), so a pipe gets the same file.
 
 #include <array>
 #include <cstdio>
@@ -27,47 +29,6 @@ void put_text(std::vector<uint8_t>& out, const char* text) {
     for (const char* c = text; *c; ++c) out.push_back(static_cast<uint8_t>(*c));
 }
 
-// A capture file with a fixed-size header in front of streamed data. Unless it was
-// finished, its destructor removes it, so that nothing half-written is left behind.
-class HeaderedFile {
-public:
-    HeaderedFile(const char* option, const std::string& path, const std::vector<uint8_t>& header)
-        : option_(option), path_(path), file_(open_capture_file(option, path)) {
-        std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
-        write(header.data(), header.size());
-    }
-    HeaderedFile(const HeaderedFile&) = delete;
-    HeaderedFile& operator=(const HeaderedFile&) = delete;
-    ~HeaderedFile() {
-        if (!file_) return;
-        std::fclose(file_);
-        std::remove(path_.c_str());
-    }
-
-    void write(const void* data, size_t bytes) {
-        if (std::fwrite(data, 1, bytes, file_) != bytes) write_failed_ = true;
-    }
-
-    // Writes the final header over the first one and closes the file.
-    void finish(const std::vector<uint8_t>& header) {
-        if (!file_) return;
-        bool failed = write_failed_ || std::fseek(file_, 0, SEEK_SET) != 0;
-        if (!failed) write(header.data(), header.size());
-        failed = std::fclose(file_) != 0 || failed || write_failed_;
-        file_ = nullptr;
-        if (failed) {
-            std::remove(path_.c_str());
-            throw HostError(std::string("could not write ") + option_ + " file '" + path_ + "' (disk full?)");
-        }
-    }
-
-private:
-    const char* option_;
-    std::string path_;
-    std::FILE* file_;
-    bool write_failed_ = false;
-};
-
 // ---- WAV ---------------------------------------------------------------------------
 
 constexpr uint32_t wav_rate = static_cast<uint32_t>(opl_sample_rate_hz);
@@ -75,11 +36,14 @@ constexpr uint16_t wav_bytes_per_sample = 2;
 constexpr uint32_t wav_header_bytes = 44;
 // RIFF sizes are 32-bit: past this much sound (about twelve hours) the rest is left out.
 constexpr uint32_t wav_max_data_bytes = std::numeric_limits<uint32_t>::max() - wav_header_bytes;
+// The RIFF convention for a stream whose length is not known when its header is sent.
+constexpr uint32_t wav_unknown_length = std::numeric_limits<uint32_t>::max();
 
 std::vector<uint8_t> wav_header(uint32_t data_bytes) {
     std::vector<uint8_t> header;
     put_text(header, "RIFF");
-    put_le32(header, wav_header_bytes - 8 + data_bytes);
+    const bool unknown = data_bytes == wav_unknown_length;
+    put_le32(header, unknown ? wav_unknown_length : wav_header_bytes - 8 + data_bytes);
     put_text(header, "WAVEfmt ");
     put_le32(header, 16);
     put_le16(header, 1);  // PCM
@@ -95,7 +59,10 @@ std::vector<uint8_t> wav_header(uint32_t data_bytes) {
 
 class WavCapture final : public Capture {
 public:
-    explicit WavCapture(const std::string& path) : file_("--wav", path, wav_header(0)) {}
+    explicit WavCapture(const std::string& path) : file_("--wav", path) {
+        const auto header = wav_header(file_.can_rewrite_start() ? 0 : wav_unknown_length);
+        file_.write(header.data(), header.size());
+    }
 
     void on_audio(const int16_t* samples, size_t count) override {
         bytes_.clear();
@@ -105,10 +72,16 @@ public:
         data_bytes_ += static_cast<uint32_t>(bytes_.size());
     }
 
-    void finish() override { file_.finish(wav_header(data_bytes_)); }
+    void finish() override {
+        if (file_.can_rewrite_start()) {
+            const auto header = wav_header(data_bytes_);
+            file_.rewrite_start(header.data(), header.size());
+        }
+        file_.finish();
+    }
 
 private:
-    HeaderedFile file_;
+    CaptureFile file_;
     uint32_t data_bytes_ = 0;
     std::vector<uint8_t> bytes_;
 };
@@ -180,7 +153,7 @@ int64_t whole_milliseconds(VirtualTime t) { return static_cast<int64_t>(static_c
 
 class DroCapture final : public Capture {
 public:
-    explicit DroCapture(const std::string& path) : file_("--dro", path, dro_header(0, 0)) {}
+    explicit DroCapture(const std::string& path) : file_("--dro", path) {}
 
     void on_opl_write(VirtualTime t, uint8_t reg, uint8_t value) override {
         seen(t);
@@ -196,7 +169,10 @@ public:
     // a run cut short, the last refresh, tick or write before it stopped.
     void finish() override {
         delay_until(last_seen_);
-        file_.finish(dro_header(pairs_, static_cast<uint32_t>(milliseconds_)));
+        const auto header = dro_header(pairs_, static_cast<uint32_t>(milliseconds_));
+        file_.write(header.data(), header.size());
+        file_.write(pairs_bytes_.data(), pairs_bytes_.size());
+        file_.finish();
     }
 
 private:
@@ -214,12 +190,12 @@ private:
     }
 
     void pair(uint8_t code, uint8_t value) {
-        const uint8_t bytes[2] = {code, value};
-        file_.write(bytes, sizeof bytes);
+        pairs_bytes_.insert(pairs_bytes_.end(), {code, value});
         ++pairs_;
     }
 
-    HeaderedFile file_;
+    CaptureFile file_;
+    std::vector<uint8_t> pairs_bytes_;
     uint32_t pairs_ = 0;
     int64_t milliseconds_ = 0;
     VirtualTime last_seen_ = 0;

@@ -8,13 +8,9 @@
 // Frame 0 is the screen before the first retrace (black); frame n is the picture of
 // refresh n, at n refresh periods, so the video's times are the run's virtual times.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <bit>
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -50,7 +46,8 @@ std::string video_filters(const VideoSettings& settings, const char* pixel_forma
            ",setsar=" + aspect;
 }
 
-std::vector<std::string> ffmpeg_arguments(const std::string& path, const VideoSettings& settings) {
+// output: "file:NAME" for a file ffmpeg may seek in, "pipe:1" for a stream.
+std::vector<std::string> ffmpeg_arguments(const std::string& output, const VideoSettings& settings) {
     const char* sample_format = std::endian::native == std::endian::little ? "s16le" : "s16be";
     std::vector<std::string> args{
         "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error",
@@ -74,34 +71,25 @@ std::vector<std::string> ffmpeg_arguments(const std::string& path, const VideoSe
                                  "bt709", "-color_range", "tv", "-af", "aresample=48000", "-c:a", "aac",
                                  "-aac_coder", "fast", "-b:a", "192k"});
     }
+    // A file gets its index at the front once the run is over; a stream, which cannot
+    // go back, gets an index up front and the frames in fragments after it.
+    const bool streamed = output.starts_with("pipe:");
+    const char* layout = streamed ? "+frag_keyframe+empty_moov+default_base_moof" : "+faststart";
     // No clock time, versions or metadata from outside the run in the file.
     args.insert(args.end(), {"-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact",
-                             "-map_metadata", "-1", "-movflags", "+faststart", "-f", "mp4", "-y",
-                             // "file:" keeps any name a plain file name, never a protocol or an option.
-                             "file:" + path});
+                             "-map_metadata", "-1", "-movflags", layout, "-f", "mp4", "-y", output});
     return args;
 }
 
-// Opens the file as ffmpeg will write it, without emptying it yet, so that a file that
-// cannot be written stops the run before it starts.
-void check_writable(const std::string& path) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) throw HostError("cannot write --video file '" + path + "': " + std::strerror(errno));
-    close(fd);
-}
-
-// A file that a failed capture leaves empty (the check above made it, or the default
-// recording claimed it) goes again; a file with anything in it stays.
-void remove_if_empty(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) unlink(path.c_str());
-}
-
-std::unique_ptr<EncoderProcess> start_ffmpeg(const std::string& path, const VideoSettings& settings) {
+// ffmpeg writes the capture's temporary file itself, or, for a stream, its standard
+// output is the capture's target. "file:" keeps any name a plain file name, never a
+// protocol or an option.
+std::unique_ptr<EncoderProcess> start_ffmpeg(const CaptureFile& file, const VideoSettings& settings) {
+    const std::string output = file.streamed() ? "pipe:1" : "file:" + file.temporary_path();
+    const int output_fd = file.streamed() ? fileno(file.stream()) : -1;
     try {
-        return std::make_unique<EncoderProcess>("ffmpeg", ffmpeg_arguments(path, settings), 2);
+        return std::make_unique<EncoderProcess>("ffmpeg", ffmpeg_arguments(output, settings), 2, output_fd);
     } catch (const std::system_error& error) {
-        remove_if_empty(path);
         if (error.code() == std::errc::no_such_file_or_directory)
             throw HostError("--video needs the ffmpeg program, which was not found: install it "
                             "(sudo apt-get install ffmpeg, or scripts/install-deps)");
@@ -111,18 +99,9 @@ std::unique_ptr<EncoderProcess> start_ffmpeg(const std::string& path, const Vide
 
 class VideoCapture : public Capture {
 public:
-    VideoCapture(const std::string& path, const VideoSettings& settings) : path_(path) {
-        check_writable(path);
-        encoder_ = start_ffmpeg(path, settings);
+    VideoCapture(const std::string& path, const VideoSettings& settings)
+        : path_(path), file_("--video", path), encoder_(start_ffmpeg(file_, settings)) {
         send_frame(ScreenView{});  // the screen before the first retrace
-    }
-
-    // Never finished: the run did not start (a later capture or the chip failed), and
-    // ffmpeg, stopped before it had any sound, has not touched the file.
-    ~VideoCapture() override {
-        if (!encoder_) return;
-        encoder_.reset();
-        remove_if_empty(path_);
     }
 
     void on_refresh(const RefreshView& view) override {
@@ -143,10 +122,12 @@ public:
         const bool stopped_early = encoder_->stopped_reading();
         const int status = encoder_->finish();
         encoder_.reset();
-        if (status == 0 && !stopped_early) return;
-        unlink(path_.c_str());
-        throw HostError("ffmpeg could not write --video file '" + path_ + "' (it ended with status " +
-                        std::to_string(status) + "); the file was removed");
+        if (status != 0 || stopped_early) {
+            file_.discard();
+            throw HostError("ffmpeg could not write --video file '" + path_ + "' (it ended with status " +
+                            std::to_string(status) + ")");
+        }
+        file_.finish();
     }
 
 private:
@@ -154,16 +135,11 @@ private:
         if (!screen.is_graphics()) {
             rgb_.fill(0);  // text mode shows as black
         } else {
-            std::array<uint8_t, 256 * 3> colours;
-            for (size_t i = 0; i < 256; ++i) {
-                const PaletteEntry& entry = (*screen.dac)[i];
-                colours[i * 3 + 0] = widen_dac_level(entry.red);
-                colours[i * 3 + 1] = widen_dac_level(entry.green);
-                colours[i * 3 + 2] = widen_dac_level(entry.blue);
-            }
-            for (size_t i = 0; i < frame_bytes; ++i) std::memcpy(&rgb_[i * 3], &colours[screen.video[i] * 3], 3);
+            // Each pixel is one 4-byte store, its fourth byte overwritten by the next.
+            const auto colours = widened_palette(*screen.dac, rgb_in_memory_order);
+            for (size_t i = 0; i < frame_bytes; ++i) std::memcpy(&rgb_[i * 3], &colours[screen.video[i]], 4);
         }
-        encoder_->send(video_stream, rgb_.data(), rgb_.size());
+        encoder_->send(video_stream, rgb_.data(), rgb_frame_bytes);
     }
 
     void send_silence(size_t count) {
@@ -172,8 +148,9 @@ private:
     }
 
     std::string path_;
+    CaptureFile file_;
     std::unique_ptr<EncoderProcess> encoder_;
-    std::array<uint8_t, rgb_frame_bytes> rgb_{};
+    std::array<uint8_t, rgb_frame_bytes + 1> rgb_{};  // one byte for the last pixel's store
     int64_t samples_sent_ = 0;
 };
 

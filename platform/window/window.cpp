@@ -391,11 +391,9 @@ void Window::show(const Picture& picture) {
     std::array<uint32_t, 256> colours{};
     colours.fill(0xFF000000u);  // text mode: the front end shows nothing of it
     if (picture.graphics)
-        for (size_t i = 0; i < colours.size(); ++i) {
-            const PaletteEntry& entry = picture.dac[i];
-            colours[i] = 0xFF000000u | uint32_t{widen_dac_level(entry.red)} << 16 |
-                         uint32_t{widen_dac_level(entry.green)} << 8 | widen_dac_level(entry.blue);
-        }
+        colours = widened_palette(picture.dac, [](uint8_t red, uint8_t green, uint8_t blue) {
+            return 0xFF000000u | uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
+        });
     for (size_t i = 0; i < frame_bytes; ++i) colours_[i] = colours[picture.pixels[i]];
     shown_any_ = true;
     redraw();

@@ -1,0 +1,203 @@
+#include "platform/capture/capture_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/machine/host_error.h"
+
+namespace platform::host {
+namespace {
+
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+std::vector<FileId>& claimed_files() {
+    static std::vector<FileId> files;
+    return files;
+}
+
+FileId id_of(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+bool standard_output_id(FileId& id) {
+    struct stat info {};
+    if (fstat(STDOUT_FILENO, &info) != 0) return false;
+    id = id_of(info);
+    return true;
+}
+
+bool is_standard_output_file(const struct stat& info) {
+    FileId out;
+    return standard_output_id(out) && out == id_of(info);
+}
+
+[[noreturn]] void cannot_write(const std::string& option, const std::string& path, const std::string& why) {
+    throw HostError("cannot write " + option + " file '" + path + "': " + why);
+}
+
+// The folder a new file of this name goes in, resolved, and the name in it.
+std::pair<std::string, std::string> folder_and_name(const std::string& path) {
+    const std::filesystem::path given(path);
+    std::string folder = given.has_parent_path() ? given.parent_path().string() : ".";
+    char resolved[PATH_MAX];
+    if (!realpath(folder.c_str(), resolved)) return {"", ""};
+    return {resolved, given.filename().string()};
+}
+
+// A new file beside target that no one else has: ".NAME-PID-N.part".
+int create_temporary(const std::string& folder, const std::string& name, std::string& temporary) {
+    for (int n = 0;; ++n) {
+        temporary = folder + "/." + name + "-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".part";
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+}
+
+}  // namespace
+
+CaptureFile::CaptureFile(const char* option, const std::string& path) : option_(option), path_(path) {
+    if (path.empty()) cannot_write(option_, path, "the file name is empty");
+    struct stat info {};
+    const bool exists = path != "-" && stat(path.c_str(), &info) == 0;
+    if (path != "-" && !exists && errno != ENOENT) cannot_write(option_, path, std::strerror(errno));
+    if (exists && S_ISDIR(info.st_mode)) cannot_write(option_, path, "it is a folder");
+
+    int fd = -1;
+    if (path == "-" || (exists && is_standard_output_file(info))) {
+        fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    } else if (exists && !S_ISREG(info.st_mode)) {
+        fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    } else {
+        char resolved[PATH_MAX];
+        auto [folder, name] = exists && realpath(path.c_str(), resolved)
+                                  ? folder_and_name(resolved)
+                                  : folder_and_name(path);
+        if (folder.empty()) cannot_write(option_, path, std::strerror(errno));
+        target_ = folder + "/" + name;
+        if (exists && access(target_.c_str(), W_OK) != 0) cannot_write(option_, path, std::strerror(errno));
+        replaces_existing_ = exists;
+        replaced_mode_ = info.st_mode & 07777;
+        fd = create_temporary(folder, name, temporary_);
+        if (fd < 0) {
+            const int error = errno;
+            temporary_.clear();
+            cannot_write(option_, path, std::string(std::strerror(error)) + " (its folder must take a temporary file)");
+        }
+        if (exists && info.st_size == 0) {
+            const auto& claimed = claimed_files();
+            owns_claimed_ = std::find(claimed.begin(), claimed.end(), id_of(info)) != claimed.end();
+        }
+    }
+    if (fd < 0) cannot_write(option_, path, std::strerror(errno));
+
+    if (streamed()) {
+        const off_t offset = lseek(fd, 0, SEEK_CUR);
+        const int flags = fcntl(fd, F_GETFL);
+        can_rewrite_start_ = offset >= 0 && flags >= 0 && !(flags & O_APPEND);
+        start_ = std::max<off_t>(offset, 0);
+    } else {
+        can_rewrite_start_ = true;
+    }
+    file_ = fdopen(fd, "wb");
+    if (!file_) {
+        const int error = errno;
+        close(fd);
+        discard();
+        cannot_write(option_, path, std::strerror(error));
+    }
+    std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+}
+
+CaptureFile::~CaptureFile() { discard(); }
+
+void CaptureFile::write(const void* data, size_t bytes) {
+    if (file_) std::fwrite(data, 1, bytes, file_);  // a short write sets the error flag finish() reads
+}
+
+void CaptureFile::rewrite_start(const void* data, size_t bytes) {
+    if (!file_) return;
+    if (std::fseek(file_, start_, SEEK_SET) != 0) {
+        write_failed_ = true;  // a header that could not be completed fails finish()
+        return;
+    }
+    write(data, bytes);
+}
+
+void CaptureFile::finish() {
+    if (!file_) return;
+    if (replaces_existing_) fchmod(fileno(file_), replaced_mode_);
+    const bool written = std::fflush(file_) == 0 && !std::ferror(file_) && !write_failed_;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!written || !closed) {
+        discard();
+        throw HostError("could not write " + option_ + " file '" + path_ + "' (disk full?)");
+    }
+    if (temporary_.empty()) return;
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        const int error = errno;
+        discard();
+        throw HostError("could not put " + option_ + " file '" + path_ + "' in place: " + std::strerror(error));
+    }
+    temporary_.clear();
+}
+
+void CaptureFile::discard() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+    temporary_.clear();
+    struct stat info {};
+    if (owns_claimed_ && stat(target_.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
+        unlink(target_.c_str());
+    owns_claimed_ = false;
+}
+
+std::string shared_capture_file(const std::vector<std::pair<std::string, std::string>>& captures) {
+    // A file that exists is known by its device and inode, one not made yet by its path
+    // with the folders resolved.
+    auto identity = [](const std::string& path) {
+        FileId id;
+        struct stat info {};
+        if (path == "-" ? standard_output_id(id) : stat(path.c_str(), &info) == 0) {
+            if (path != "-") id = id_of(info);
+            return "inode " + std::to_string(id.device) + ":" + std::to_string(id.inode);
+        }
+        std::error_code ignored;
+        return "path " + std::filesystem::weakly_canonical(std::filesystem::absolute(path), ignored).string();
+    };
+    std::vector<std::string> seen;
+    for (const auto& [option, path] : captures) {
+        const std::string id = identity(path);
+        const auto match = std::find(seen.begin(), seen.end(), id);
+        if (match != seen.end()) {
+            const auto& [first_option, first_path] = captures[static_cast<size_t>(match - seen.begin())];
+            return option + " '" + path + "' is the same file as " + first_option + " '" + first_path +
+                   "': give each capture a file of its own";
+        }
+        seen.push_back(id);
+    }
+    return {};
+}
+
+bool is_standard_output(const std::string& path) {
+    struct stat info {};
+    return path == "-" || (stat(path.c_str(), &info) == 0 && is_standard_output_file(info));
+}
+
+void note_claimed_file(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) == 0) claimed_files().push_back(id_of(info));
+}
+
+}  // namespace platform::host

@@ -1,0 +1,77 @@
+#pragma once
+// The file of one capture, and the rules every capture keeps with the path it is given:
+//
+// - A regular file (or a name that does not exist yet) is written under a temporary
+//   name beside it and renamed over it only when the capture is complete, so a run that
+//   fails, or never starts, leaves whatever was there untouched. Only that temporary
+//   file, which this run made, is ever removed.
+// - Anything else (a pipe, a terminal, a device, and "-" for standard output) is written
+//   in place, in order, and never removed. Such a target may not be able to go back to
+//   its start: can_rewrite_start() says whether a header can be completed afterwards.
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform::host {
+
+class CaptureFile {
+public:
+    // Opens the file for option (the name in messages, "--log"); throws HostError naming
+    // both when it cannot be written.
+    CaptureFile(const char* option, const std::string& path);
+    // Without finish(), discards what was written.
+    ~CaptureFile();
+    CaptureFile(const CaptureFile&) = delete;
+    CaptureFile& operator=(const CaptureFile&) = delete;
+
+    std::FILE* stream() const { return file_; }
+    void write(const void* data, size_t bytes);
+    // True for a target written in place that is not a regular file: a pipe, a device.
+    bool streamed() const { return temporary_.empty(); }
+    // The first bytes can be written again (a header completed at the end).
+    bool can_rewrite_start() const { return can_rewrite_start_; }
+    // Writes bytes over the start of the file; only where can_rewrite_start().
+    void rewrite_start(const void* data, size_t bytes);
+
+    // The name written to until finish(): the temporary file, for another program to
+    // write (the encoder); empty for a streamed target.
+    const std::string& temporary_path() const { return temporary_; }
+
+    // Completes the file: closes it and, for a regular file, renames it into place.
+    // Throws HostError (and discards) when anything written did not reach it.
+    void finish();
+    // Gives the file up: a temporary file is removed, a streamed target left as it is.
+    void discard();
+
+private:
+    std::string option_;
+    std::string path_;       // as given
+    std::string target_;     // the real file the temporary one replaces
+    std::string temporary_;  // empty for a target written in place
+    std::FILE* file_ = nullptr;
+    bool can_rewrite_start_ = false;
+    long start_ = 0;  // where this capture's bytes start in a target written in place
+    mode_t replaced_mode_ = 0;
+    bool replaces_existing_ = false;
+    bool write_failed_ = false;
+    bool owns_claimed_ = false;  // the target is an empty file this run made to claim it
+};
+
+// Two captures may not share one file. Each entry is an option and its path ("-" is
+// standard output); gives a message naming the two where two name the same file (the
+// same device and inode, or for files not made yet the same resolved path), else empty.
+std::string shared_capture_file(const std::vector<std::pair<std::string, std::string>>& captures);
+
+// The path names the program's standard output ("-", /dev/stdout or the very file
+// standard output goes to), so the console should write elsewhere.
+bool is_standard_output(const std::string& path);
+
+// Marks a file this run created empty to claim its name (the default recording): a
+// capture that fails removes it, while it is still empty.
+void note_claimed_file(int fd);
+
+}  // namespace platform::host
