@@ -30,8 +30,8 @@ struct PngRequest {
 
 // --video FILE: an MP4 with sound, encoded by the ffmpeg program, at this size.
 struct VideoSettings {
-    uint32_t width = 1280;
-    uint32_t height = 960;
+    uint32_t width = 640;  // twice the picture across: sharp, and a few megabytes a run
+    uint32_t height = 480;
     bool lossless = false;  // lossless RGB H.264 and FLAC instead of H.264 and AAC
 };
 std::unique_ptr<Capture> make_video_capture(const std::string& path, const VideoSettings& settings);

@@ -92,7 +92,26 @@ std::string help_footer(const std::string& program_name) {
            "SIGTERM or SIGHUP, or the window closed.\n";
 }
 
+// A file capture given an empty name, or two captures that share one file, is a usage
+// error: gives it, or an empty message.
+std::string capture_files_problem(const CLI::App& app, const HostOptions& o) {
+    for (const char* option : {"--log", "--wav", "--dro", "--video"})
+        if (app.count(option) > 0 && app.get_option(option)->as<std::string>().empty())
+            return std::string(option) + " needs a file name";
+    return shared_capture_file(capture_files(o));
+}
+
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> capture_files(const HostOptions& o) {
+    std::vector<std::pair<std::string, std::string>> files;
+    const std::pair<const char*, const std::string*> named[] = {
+        {"--log", &o.log_path}, {"--wav", &o.wav_path}, {"--dro", &o.dro_path}, {"--video", &o.video_path}};
+    for (const auto& [option, path] : named)
+        if (!path->empty()) files.emplace_back(option, *path);
+    for (const auto& png : o.pngs) files.emplace_back("--png", png.path);
+    return files;
+}
 
 ParsedOptions parse_host_options(const Program& program, int argc, const char* const* argv) {
     const char* program_name = program.name;
@@ -114,7 +133,7 @@ ParsedOptions parse_host_options(const Program& program, int argc, const char* c
         ->type_name("FILE");
     app.add_option("--video", o.video_path, "Record the run as an MP4 video with sound (needs ffmpeg)")
         ->type_name("FILE");
-    app.add_option("--video-size", video_size, "Size of the recorded video (default 1280x960)")
+    app.add_option("--video-size", video_size, "Size of the recorded video (default 640x480)")
         ->type_name("WxH");
     app.add_flag("--video-lossless", o.video.lossless, "Record lossless video and sound, for archiving");
     app.add_option("--press", presses,
@@ -146,6 +165,8 @@ ParsedOptions parse_host_options(const Program& program, int argc, const char* c
         if (!problem.empty()) throw CLI::ValidationError("--memory", problem);
         if (!scale.empty()) problem = parse_bounded(scale, 1, 16, o.window.scale);
         if (!problem.empty()) throw CLI::ValidationError("--scale", problem);
+        problem = capture_files_problem(app, o);
+        if (!problem.empty()) throw CLI::ValidationError(problem);
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
         parsed.exit_status = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/capture/capture.h"
@@ -35,6 +36,9 @@ struct ParsedOptions {
     HostOptions options;
     std::optional<int> exit_status;  // set where the process ends at once (help, version, error)
 };
+
+// The file captures asked for, each as its option and path, in the order above.
+std::vector<std::pair<std::string, std::string>> capture_files(const HostOptions& options);
 
 // Parses argv; on --help or --version prints to stdout, on an error prints one line to
 // stderr, and then gives the exit status to end with.

@@ -31,6 +31,14 @@ struct OpenCapture {
     int64_t png_refresh = 0;  // a --png's refresh, which a stopped run may never reach
 };
 
+// The programs' console lines go to standard error where a capture is written to
+// standard output, so that they never land in the middle of its file.
+std::FILE* console_stream(const HostOptions& options) {
+    for (const auto& file : capture_files(options))
+        if (is_standard_output(file.second)) return stderr;
+    return stdout;
+}
+
 bool asks_for_capture(const HostOptions& options) {
     return !options.log_path.empty() || !options.wav_path.empty() || !options.dro_path.empty() ||
            !options.video_path.empty() || !options.pngs.empty();
@@ -123,7 +131,7 @@ int run_program(const Program& program, int argc, char** argv) {
     HostOptions options = parsed.options;
     if (options.headless) warn_of_window_options(program.name, options);
 
-    Machine machine(MachineConfig{options.memory_bytes, stdout});
+    Machine machine(MachineConfig{options.memory_bytes, console_stream(options)});
     const StopSignals signals(machine, program.name);
     std::vector<OpenCapture> captures;
     std::unique_ptr<FrontEnd> front_end;

@@ -101,8 +101,8 @@ TEST(VideoRun, TheDefaultRecordingHasItsStreamsRateAndLengthAndItsSoundStartsWit
     const auto& video = stream_of(probed, "video");
     EXPECT_EQ(video.at("codec_name"), "h264");
     EXPECT_EQ(video.at("pix_fmt"), "yuv420p");
-    EXPECT_EQ(video.at("width"), 1280);
-    EXPECT_EQ(video.at("height"), 960);
+    EXPECT_EQ(video.at("width"), 640);
+    EXPECT_EQ(video.at("height"), 480);
     EXPECT_EQ(video.at("display_aspect_ratio"), "4:3");
     EXPECT_EQ(video.at("r_frame_rate"), "125875/1796");  // 25175000 / 359200
     EXPECT_EQ(video.at("avg_frame_rate"), "125875/1796");
