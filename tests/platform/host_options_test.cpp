@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,33 @@ TEST(HostOptions, UsageErrorsEndWithStatusTwo) {
         {"--video-size", "320x240 "},                  {"--video-size", "+320x240"},
     };
     for (const auto& args : bad) EXPECT_EQ(parse(args).exit_status, 2) << args[0] << " " << args.back();
+}
+
+// A capture with no file name, and two captures of one file, by its name, its resolved
+// path or its inode (a hard link), are usage errors.
+TEST(HostOptions, EmptyCaptureNamesAndSharedCaptureFilesEndWithStatusTwo) {
+    const auto dir = std::filesystem::temp_directory_path() / ("host-options-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "sub");
+    std::fclose(std::fopen((dir / "a.wav").c_str(), "w"));
+    std::filesystem::create_hard_link(dir / "a.wav", dir / "hard.wav");
+    const std::string a = dir / "a.wav";
+    const std::vector<std::vector<std::string>> bad = {
+        {"--log", ""},
+        {"--wav", ""},
+        {"--dro", ""},
+        {"--video", ""},
+        {"--wav", "X", "--log", "X"},
+        {"--wav", "X", "--dro", "X"},
+        {"--log", "X", "--png", "5:X"},
+        {"--wav", "X.mp4", "--video", "X.mp4"},
+        {"--png", "6:x.png", "--png", "5:x.png"},
+        {"--wav", "new.wav", "--log", "./sub/../new.wav"},
+        {"--wav", a, "--log", dir / "hard.wav"},
+        {"--log", "-", "--wav", "-"},
+    };
+    for (const auto& args : bad) EXPECT_EQ(parse(args).exit_status, 2) << args[0] << " " << args[1];
+    EXPECT_FALSE(parse({"--wav", a, "--log", dir / "a.jsonl", "--png", "5:" + (dir / "a.png").string()}).exit_status);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(HostOptions, HelpAndVersionEndWithStatusZero) {

@@ -2,6 +2,8 @@
 // table, register writes and delays, and files that are valid however the run ended.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <filesystem>
 
@@ -162,14 +164,19 @@ TEST_F(SoundCaptureTest, AnUnwritableFileFailsAtOnceNamingItAndAnUnfinishedOneIs
     }
 }
 
-TEST_F(SoundCaptureTest, AFileThatCannotBeCompletedIsAHostErrorAndIsRemoved) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    std::filesystem::create_symlink("/dev/full", path);
-    auto capture = make_wav_capture(path);
-    const std::vector<int16_t> samples(100000, 7);
-    capture->on_audio(samples.data(), samples.size());
-    EXPECT_THROW(capture->finish(), HostError);
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+TEST_F(SoundCaptureTest, AFileThatCannotBeCompletedIsAHostErrorAndADeviceIsNeverRemoved) {
+    // A device of the test's own that fails every write as a full disk does.
+    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "mknod needs root";
+    std::filesystem::create_symlink(path, dir + "/link");
+    for (const auto& target : {path, dir + "/link"})
+        for (auto make : {make_wav_capture, make_dro_capture}) {
+            auto capture = make(target);
+            const std::vector<int16_t> samples(100000, 7);
+            capture->on_audio(samples.data(), samples.size());
+            EXPECT_THROW(capture->finish(), HostError);
+            EXPECT_TRUE(std::filesystem::is_character_file(path));
+            EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link"));
+        }
 }
 
 }  // namespace
