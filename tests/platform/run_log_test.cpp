@@ -10,6 +10,7 @@
 namespace {
 
 using namespace platform::host;
+using platform::frame_bytes;
 
 TEST(VideoCrcCache, EveryRefreshGetsTheCrcOfItsOwnPicture) {
     std::vector<uint8_t> a(frame_bytes, 1), b = a, c = a;
