@@ -1,6 +1,6 @@
 #include "platform/capture/run_log.h"
 
-#include <libdeflate.h>
+#include "platform/capture/crc32.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,7 @@
 namespace platform::host {
 
 uint32_t video_crc32(const ScreenView& screen) {
-    return libdeflate_crc32(0, screen.video, frame_bytes);
+    return crc32_of(screen.video, frame_bytes);
 }
 
 uint32_t dac_crc32(const Palette& dac) {
@@ -18,7 +18,7 @@ uint32_t dac_crc32(const Palette& dac) {
         bytes[3 * i + 1] = dac[i].green;
         bytes[3 * i + 2] = dac[i].blue;
     }
-    return libdeflate_crc32(0, bytes, sizeof bytes);
+    return crc32_of(bytes, sizeof bytes);
 }
 
 std::string crc32_text(uint32_t crc) {

@@ -11,8 +11,7 @@
 
 namespace platform::host {
 
-// The CRC-32 (zlib's, computed by libdeflate) of the 64000 bytes of video memory and of
-// the 768 DAC bytes.
+// The CRC-32 (zlib's values) of the 64000 bytes of video memory and of the 768 DAC bytes.
 uint32_t video_crc32(const ScreenView& screen);
 uint32_t dac_crc32(const Palette& dac);
 // A CRC-32 as the run log writes it: 8 lowercase hex digits.

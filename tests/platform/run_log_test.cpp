@@ -1,16 +1,37 @@
-// The run log's video CRC, reused for a picture that did not change: it must equal the
-// CRC computed in full, however pictures repeat, change back or change by one byte.
+// The run log's CRCs: the folded CRC-32 gives zlib's values for every length and
+// alignment, and the video CRC reused for a picture that did not change equals the CRC
+// computed in full, however pictures repeat, change back or change by one byte.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <random>
 #include <vector>
 
+#include "platform/capture/crc32.h"
 #include "platform/capture/run_log.h"
 
 namespace {
 
 using namespace platform::host;
 using platform::frame_bytes;
+
+TEST(Crc32, GivesZlibsValuesForEveryLengthAndAlignment) {
+    std::mt19937 random(12);
+    std::vector<uint8_t> bytes(frame_bytes + 64);
+    for (auto& byte : bytes) byte = static_cast<uint8_t>(random());
+    auto zlib_crc = [](const uint8_t* data, size_t size) {
+        return static_cast<uint32_t>(crc32(0, data, static_cast<uInt>(size)));
+    };
+    for (size_t size = 0; size <= 1100; ++size)
+        for (size_t offset : {0, 1, 7, 31})
+            ASSERT_EQ(crc32_of(bytes.data() + offset, size), zlib_crc(bytes.data() + offset, size)) << size;
+    for (size_t size : {size_t{frame_bytes} - 1, size_t{frame_bytes}, size_t{frame_bytes} + 63})
+        ASSERT_EQ(crc32_of(bytes.data(), size), zlib_crc(bytes.data(), size)) << size;
+    const std::vector<uint8_t> zeros(frame_bytes, 0), ones(frame_bytes, 0xFF);
+    EXPECT_EQ(crc32_of(zeros.data(), zeros.size()), zlib_crc(zeros.data(), zeros.size()));
+    EXPECT_EQ(crc32_of(ones.data(), ones.size()), zlib_crc(ones.data(), ones.size()));
+}
 
 TEST(VideoCrcCache, EveryRefreshGetsTheCrcOfItsOwnPicture) {
     std::vector<uint8_t> a(frame_bytes, 1), b = a, c = a;
