@@ -55,14 +55,15 @@ PC_CLMUL_TARGET __m256i fold(__m256i lane, __m256i multipliers, __m256i data) {
     return _mm256_xor_si256(_mm256_xor_si256(low, high), data);
 }
 
-PC_CLMUL_TARGET __m256i multipliers_for(unsigned distance_bits) {
-    const long long low = fold_low(distance_bits), high = fold_high(distance_bits);
-    return _mm256_set_epi64x(high, low, high, low);
-}
+// The multipliers, worked out at compile time: for a lane over a whole step, over one
+// lane, and over half a lane.
+constexpr long long step_low = fold_low(8 * step_bytes), step_high = fold_high(8 * step_bytes);
+constexpr long long lane_low = fold_low(8 * lane_bytes), lane_high = fold_high(8 * lane_bytes);
+constexpr long long half_low = fold_low(128), half_high = fold_high(128);
 
 PC_CLMUL_TARGET uint32_t folded_crc32(const uint8_t* data, size_t bytes) {
-    const __m256i step = multipliers_for(8 * step_bytes);
-    const __m256i next_lane = multipliers_for(8 * lane_bytes);
+    const __m256i step = _mm256_set_epi64x(step_high, step_low, step_high, step_low);
+    const __m256i next_lane = _mm256_set_epi64x(lane_high, lane_low, lane_high, lane_low);
     __m256i lane[lanes];
     for (size_t i = 0; i < lanes; ++i) lane[i] = load(data + i * lane_bytes);
     // The register starts inverted: the same as inverting the first 4 bytes.
@@ -73,7 +74,7 @@ PC_CLMUL_TARGET uint32_t folded_crc32(const uint8_t* data, size_t bytes) {
     for (size_t i = 1; i < lanes; ++i) lane[i] = fold(lane[i - 1], next_lane, lane[i]);
     const __m128i first = _mm256_castsi256_si128(lane[lanes - 1]);
     const __m128i second = _mm256_extracti128_si256(lane[lanes - 1], 1);
-    const __m128i half_lane = _mm_set_epi64x(fold_high(128), fold_low(128));
+    const __m128i half_lane = _mm_set_epi64x(half_high, half_low);
     const __m128i block = _mm_xor_si128(
         _mm_xor_si128(_mm_clmulepi64_si128(first, half_lane, 0x00), _mm_clmulepi64_si128(first, half_lane, 0x11)),
         second);
