@@ -6,15 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tests/support/program_run.h"
+#include "tests/support/process.h"
 #include "tests/support/sound_analysis.h"
 
 namespace {
@@ -22,20 +20,19 @@ namespace {
 using test_support::read_bytes;
 using test_support::read_le;
 
-std::string text_of(const std::string& path) {
-    const auto bytes = read_bytes(path);
-    return {bytes.begin(), bytes.end()};
-}
+std::string text_of(const std::string& path) { return test_support::read_file(path); }
 
 class CaptureFiles : public ::testing::Test {
 protected:
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    // Runs a shell command in the test's folder; gives its exit status.
-    int shell(const std::string& command) const {
-        const int status = std::system(("cd " + dir + " && " + command + " 2>>stderr.txt").c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // Runs a shell command (for its pipes and redirections) in the test's folder.
+    test_support::Finished sh(const std::string& command) const {
+        test_support::Child child({"/bin/sh", "-c", command});
+        child.folder = dir;
+        return test_support::run(child);
     }
+    int shell(const std::string& command) const { return sh(command).status; }
     bool kind_is(const std::string& name, mode_t kind) const {
         struct stat info {};
         return lstat((dir + "/" + name).c_str(), &info) == 0 && (info.st_mode & S_IFMT) == kind;
@@ -124,9 +121,10 @@ TEST_F(CaptureFiles, PipesAndStandardOutputTakeTheSameCapturesAsStreams) {
         usleep(50'000);
     EXPECT_EQ(read_bytes(dir + "/fifo.jsonl"), read_bytes(dir + "/run.jsonl"));
     // A capture on standard output moves the program's console lines to stderr.
-    ASSERT_EQ(shell(std::string(TRAILS_BINARY) + " --headless --memory 100000 --log - > oom.jsonl"), 203);
+    const auto oom = sh(std::string(TRAILS_BINARY) + " --headless --memory 100000 --log - > oom.jsonl");
+    ASSERT_EQ(oom.status, 203);
     EXPECT_EQ(text_of(dir + "/oom.jsonl").find("Runtime error"), std::string::npos);
-    EXPECT_NE(text_of(dir + "/stderr.txt").find("Runtime error 203"), std::string::npos);
+    EXPECT_NE(oom.err.find("Runtime error 203"), std::string::npos);
     // An MP4 on a pipe is fragmented: it plays with no index at its end.
     ASSERT_EQ(shell(flag + " --video - | cat > piped.mp4"), 0);
     ASSERT_EQ(shell("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 piped.mp4 > probed.txt"), 0);
