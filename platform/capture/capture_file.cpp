@@ -73,41 +73,14 @@ CaptureFile::CaptureFile(const char* option, const std::string& path) : option_(
     if (exists && S_ISDIR(info.st_mode)) cannot_write(option_, path, "it is a folder");
 
     int fd = -1;
-    if (path == "-" || (exists && is_standard_output_file(info))) {
+    if (path == "-" || (exists && is_standard_output_file(info)))
         fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    } else if (exists && !S_ISREG(info.st_mode)) {
-        fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    } else {
-        char resolved[PATH_MAX];
-        auto [folder, name] = exists && realpath(path.c_str(), resolved)
-                                  ? folder_and_name(resolved)
-                                  : folder_and_name(path);
-        if (folder.empty()) cannot_write(option_, path, std::strerror(errno));
-        target_ = folder + "/" + name;
-        if (exists && access(target_.c_str(), W_OK) != 0) cannot_write(option_, path, std::strerror(errno));
-        replaces_existing_ = exists;
-        replaced_mode_ = info.st_mode & 07777;
-        fd = create_temporary(folder, name, temporary_);
-        if (fd < 0) {
-            const int error = errno;
-            temporary_.clear();
-            cannot_write(option_, path, std::string(std::strerror(error)) + " (its folder must take a temporary file)");
-        }
-        if (exists && info.st_size == 0) {
-            const auto& claimed = claimed_files();
-            owns_claimed_ = std::find(claimed.begin(), claimed.end(), id_of(info)) != claimed.end();
-        }
-    }
+    else if (exists && !S_ISREG(info.st_mode))
+        fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);  // never created, never emptied
+    else
+        fd = open_beside(exists ? &info : nullptr);
     if (fd < 0) cannot_write(option_, path, std::strerror(errno));
-
-    if (streamed()) {
-        const off_t offset = lseek(fd, 0, SEEK_CUR);
-        const int flags = fcntl(fd, F_GETFL);
-        can_rewrite_start_ = offset >= 0 && flags >= 0 && !(flags & O_APPEND);
-        start_ = std::max<off_t>(offset, 0);
-    } else {
-        can_rewrite_start_ = true;
-    }
+    find_start(fd);
     file_ = fdopen(fd, "wb");
     if (!file_) {
         const int error = errno;
@@ -116,6 +89,43 @@ CaptureFile::CaptureFile(const char* option, const std::string& path) : option_(
         cannot_write(option_, path, std::strerror(error));
     }
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+}
+
+int CaptureFile::open_beside(const struct stat* existing) {
+    char resolved[PATH_MAX];
+    // Through any links to the real file, so that a link stays a link.
+    const auto [folder, name] =
+        existing && realpath(path_.c_str(), resolved) ? folder_and_name(resolved) : folder_and_name(path_);
+    if (folder.empty()) cannot_write(option_, path_, std::strerror(errno));
+    target_ = folder + "/" + name;
+    if (existing) {
+        if (access(target_.c_str(), W_OK) != 0) cannot_write(option_, path_, std::strerror(errno));
+        replaces_existing_ = true;
+        replaced_mode_ = existing->st_mode & 07777;
+        const auto& claimed = claimed_files();
+        owns_claimed_ = existing->st_size == 0 &&
+                        std::find(claimed.begin(), claimed.end(), id_of(*existing)) != claimed.end();
+    }
+    const int fd = create_temporary(folder, name, temporary_);
+    if (fd < 0) {
+        const int error = errno;
+        temporary_.clear();
+        cannot_write(option_, path_, std::string(std::strerror(error)) + " (its folder must take a temporary file)");
+    }
+    return fd;
+}
+
+// A target written in place starts where its descriptor stands; its start can be
+// written again only where it can seek and does not append.
+void CaptureFile::find_start(int fd) {
+    if (!in_place()) {
+        can_rewrite_start_ = true;
+        return;
+    }
+    const off_t offset = lseek(fd, 0, SEEK_CUR);
+    const int flags = fcntl(fd, F_GETFL);
+    can_rewrite_start_ = offset >= 0 && flags >= 0 && !(flags & O_APPEND);
+    start_ = std::max<off_t>(offset, 0);
 }
 
 CaptureFile::~CaptureFile() { discard(); }

@@ -9,6 +9,7 @@
 //   in place, in order, and never removed. Such a target may not be able to go back to
 //   its start: can_rewrite_start() says whether a header can be completed afterwards.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdio>
@@ -30,24 +31,28 @@ public:
 
     std::FILE* stream() const { return file_; }
     void write(const void* data, size_t bytes);
-    // True for a target written in place that is not a regular file: a pipe, a device.
-    bool streamed() const { return temporary_.empty(); }
+    // The target is written in place, in order (a pipe, a device, standard output), not
+    // under a temporary name.
+    bool in_place() const { return temporary_.empty(); }
     // The first bytes can be written again (a header completed at the end).
     bool can_rewrite_start() const { return can_rewrite_start_; }
     // Writes bytes over the start of the file; only where can_rewrite_start().
     void rewrite_start(const void* data, size_t bytes);
 
     // The name written to until finish(): the temporary file, for another program to
-    // write (the encoder); empty for a streamed target.
+    // write (the encoder); empty for a target written in place.
     const std::string& temporary_path() const { return temporary_; }
 
     // Completes the file: closes it and, for a regular file, renames it into place.
     // Throws HostError (and discards) when anything written did not reach it.
     void finish();
-    // Gives the file up: a temporary file is removed, a streamed target left as it is.
+    // Gives the file up: a temporary file is removed, a target written in place left as it is.
     void discard();
 
 private:
+    int open_beside(const struct stat* existing);
+    void find_start(int fd);
+
     std::string option_;
     std::string path_;       // as given
     std::string target_;     // the real file the temporary one replaces

@@ -88,8 +88,8 @@ std::vector<std::string> ffmpeg_arguments(const std::string& output, const Video
 // output is the capture's target. "file:" keeps any name a plain file name, never a
 // protocol or an option.
 std::unique_ptr<EncoderProcess> start_ffmpeg(const CaptureFile& file, const VideoSettings& settings) {
-    const std::string output = file.streamed() ? "pipe:1" : "file:" + file.temporary_path();
-    const int output_fd = file.streamed() ? fileno(file.stream()) : -1;
+    const std::string output = file.in_place() ? "pipe:1" : "file:" + file.temporary_path();
+    const int output_fd = file.in_place() ? fileno(file.stream()) : -1;
     try {
         return std::make_unique<EncoderProcess>("ffmpeg", ffmpeg_arguments(output, settings), 2, output_fd);
     } catch (const std::system_error& error) {
