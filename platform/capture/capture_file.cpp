@@ -56,8 +56,10 @@ std::pair<std::string, std::string> folder_and_name(const std::string& path) {
 
 // A new file beside target that no one else has: ".NAME-PID-N.part".
 int create_temporary(const std::string& folder, const std::string& name, std::string& temporary) {
+    const std::string stem = folder + "/." + name + "-" + std::to_string(getpid()) + "-";
     for (int n = 0;; ++n) {
-        temporary = folder + "/." + name + "-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".part";
+        temporary = stem;
+        temporary.append(std::to_string(n)).append(".part");
         const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -173,6 +175,14 @@ void CaptureFile::discard() {
     owns_claimed_ = false;
 }
 
+namespace {
+std::string same_file_message(const std::pair<std::string, std::string>& first,
+                              const std::pair<std::string, std::string>& second) {
+    return second.first + " '" + second.second + "' is the same file as " + first.first + " '" + first.second +
+           "': give each capture a file of its own";
+}
+}  // namespace
+
 std::string shared_capture_file(const std::vector<std::pair<std::string, std::string>>& captures) {
     // A file that exists is known by its device and inode, one not made yet by its path
     // with the folders resolved.
@@ -190,11 +200,7 @@ std::string shared_capture_file(const std::vector<std::pair<std::string, std::st
     for (const auto& [option, path] : captures) {
         const std::string id = identity(path);
         const auto match = std::find(seen.begin(), seen.end(), id);
-        if (match != seen.end()) {
-            const auto& [first_option, first_path] = captures[static_cast<size_t>(match - seen.begin())];
-            return option + " '" + path + "' is the same file as " + first_option + " '" + first_path +
-                   "': give each capture a file of its own";
-        }
+        if (match != seen.end()) return same_file_message(captures[static_cast<size_t>(match - seen.begin())], {option, path});
         seen.push_back(id);
     }
     return {};
