@@ -19,7 +19,7 @@ std::string crc32_text(uint32_t crc);
 
 // The video CRC of refresh after refresh. A picture often stays as it was (intro shows
 // the same video memory as the refresh before on half its refreshes), and comparing it
-// with a copy costs a third of its CRC, but keeping the copy costs as much again. So the
+// with a copy costs less than its CRC, but keeping the copy costs about as much. So the
 // copy is kept, and the picture compared with it, only where that is likely to pay: after
 // a refresh that matched, and on every eighth refresh to notice a picture that stops
 // changing. Any refresh not proved equal gets its CRC computed in full.

@@ -65,10 +65,10 @@ std::vector<std::string> ffmpeg_arguments(const std::string& output, const Video
                                  "-preset", "ultrafast", "-c:a", "flac", "-strict", "experimental"});
     } else {
         // What players and sites take: 4:2:0 H.264 and AAC at 48 kHz. The "veryfast"
-        // preset at quality 23 makes a third of the file "ultrafast" at 18 does (intro
-        // at 640 × 480: 4.3 MB, not 13 MB) and still encodes faster than real time, so a
-        // recording made in the window keeps up. The fast AAC coder: the default one
-        // takes more time than the whole of the video.
+        // preset at quality 23 makes intro 4.1 MB at 640 × 480 (6.7 MB at 1280 × 960,
+        // where "ultrafast" at 18 made 22 MB) and still encodes faster than real time,
+        // so a recording made in the window keeps up. The fast AAC coder: the default
+        // one takes more time than the whole of the video.
         args.insert(args.end(), {"-vf", video_filters(settings, "yuv420p"), "-c:v", "libx264", "-preset", "veryfast",
                                  "-crf", "23", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
                                  "bt709", "-color_range", "tv", "-af", "aresample=48000", "-c:a", "aac",
