@@ -133,7 +133,7 @@ void CaptureFile::find_start(int fd) {
 CaptureFile::~CaptureFile() { discard(); }
 
 void CaptureFile::write(const void* data, size_t bytes) {
-    if (file_) std::fwrite(data, 1, bytes, file_);  // a short write sets the error flag finish() reads
+    if (file_ && bytes > 0) std::fwrite(data, 1, bytes, file_);  // a short write sets the error flag finish() reads
 }
 
 void CaptureFile::rewrite_start(const void* data, size_t bytes) {
