@@ -77,11 +77,6 @@ Child program(const std::vector<std::string>& args, const std::string& stderr_pa
     return child;
 }
 
-bool has_content(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && info.st_size > 0;
-}
-
 // Every line of a run log parses, the last one included.
 bool log_is_whole(const std::string& path) {
     const std::string text = read_file(path);
@@ -122,7 +117,7 @@ TEST(HostSignals, AStopSignalToTheGroupAndMoreWhileFinishingLeaveEveryCaptureCom
                           folder / "err"));
         ASSERT_TRUE(intro.started());
         // Once the encoder has written its first pictures, well before the run's end.
-        for (auto end = Clock::now() + 60s; !has_content(folder / "a.mp4") && Clock::now() < end;)
+        for (auto end = Clock::now() + 60s; test_support::capture_bytes_so_far(folder / "a.mp4") == 0 && Clock::now() < end;)
             std::this_thread::sleep_for(5ms);
         intro.signal_group(c.first);
         intro.signal_group(c.then);  // a signal of another kind is never merged with the first

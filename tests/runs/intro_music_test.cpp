@@ -185,15 +185,8 @@ TEST_F(IntroSoundFiles, ARunCutShortByCtrlCLeavesBothFilesCompleteAndAsLong) {
     const std::string wav_path = dir + "/cut.wav", dro_path = dir + "/cut.dro";
     const pid_t pid = test_support::start(test_support::Child({INTRO_BINARY, "--headless", "--wav", wav_path, "--dro", dro_path}));
     ASSERT_GT(pid, 0);
-    // Stop it once some sound has reached the file (written under a temporary name beside
-    // it until it is complete), long before the tune's 30 seconds.
-    auto written = [&] {
-        std::uintmax_t bytes = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(dir))
-            if (entry.path().filename().string().starts_with(".cut.wav")) bytes = entry.file_size();
-        return bytes;
-    };
-    for (int wait = 0; wait < 2000 && written() <= 200000; ++wait)
+    // Stop it once some sound has reached the file, long before the tune's 30 seconds.
+    for (int wait = 0; wait < 2000 && test_support::capture_bytes_so_far(wav_path) <= 200000; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     kill(pid, SIGINT);
     EXPECT_EQ(test_support::wait_for(pid), 130);

@@ -101,4 +101,19 @@ std::string make_temp_dir() {
     return pattern;
 }
 
+uintmax_t capture_bytes_so_far(const std::string& path) {
+    const std::filesystem::path target(path);
+    std::error_code error;
+    uintmax_t bytes = std::filesystem::file_size(target, error);
+    if (!error) return bytes;
+    bytes = 0;
+    const std::string prefix = "." + target.filename().string() + "-";
+    const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) && name.ends_with(".part")) bytes = std::max(bytes, entry.file_size(error));
+    }
+    return bytes;
+}
+
 }  // namespace test_support

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ Finished run(Child child);
 
 // A file's bytes; empty when it cannot be read.
 std::string read_file(const std::string& path);
+
+// How many bytes a capture of path holds so far: until it is complete it is written
+// under a temporary name beside path (".NAME-PID-N.part").
+uintmax_t capture_bytes_so_far(const std::string& path);
 
 // A fresh empty folder for one test's files.
 std::string make_temp_dir();
