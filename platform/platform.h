@@ -46,11 +46,30 @@ void flush_keyboard();
 uint8_t in_port(uint16_t port);
 void out_port(uint16_t port, uint8_t value);
 
-// An interrupt handler; on the PC the vector is a far address.
+// The program's own interrupt handler, a function of its code.
 using InterruptHandler = void (*)();
 inline constexpr uint8_t timer_interrupt = 8;  // IRQ 0
-InterruptHandler get_interrupt_vector(uint8_t number);
+
+// What an interrupt vector holds, kept by the program only to be put back: on the PC a
+// far address (offset and segment), which need not lie in the program's code at all.
+#if defined(PC_DOS)
+struct InterruptVector {
+    uint16_t offset = 0;
+    uint16_t segment = 0;
+    friend bool operator==(const InterruptVector&, const InterruptVector&) = default;
+};
+#else
+struct InterruptVector {
+    InterruptHandler handler = nullptr;
+    friend bool operator==(const InterruptVector&, const InterruptVector&) = default;
+};
+#endif
+
+InterruptVector get_interrupt_vector(uint8_t number);
+// Points the vector at the program's handler, entered on the interrupt with interrupts off.
 void set_interrupt_vector(uint8_t number, InterruptHandler handler);
+// Puts back a vector that get_interrupt_vector returned, exactly as it was.
+void restore_interrupt_vector(uint8_t number, InterruptVector vector);
 void disable_interrupts();
 void enable_interrupts();
 

@@ -58,7 +58,7 @@ void fm_reset() {
 
 void fm_load_patch(uint8_t channel, const FmPatch& patch) {
     const uint8_t op = OperatorOffsets[channel];
-    for (size_t i = 0; i < patch_operator_registers.size(); ++i)
+    for (std::size_t i = 0; i < patch_operator_registers.size(); ++i)
         fm_write(static_cast<uint8_t>(patch_operator_registers[i] + op), patch.bytes[i]);
     fm_write(static_cast<uint8_t>(feedback_connection + channel), patch.bytes.back());
 }

@@ -51,7 +51,7 @@ void install_music_timer() {
 
 void remove_music_timer() {
     platform::disable_interrupts();
-    platform::set_interrupt_vector(platform::timer_interrupt, music_state.saved_timer_vector);
+    platform::restore_interrupt_vector(platform::timer_interrupt, music_state.saved_timer_vector);
     load_timer_divisor(removed_timer_divisor);
     platform::enable_interrupts();
 }

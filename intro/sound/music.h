@@ -64,7 +64,7 @@ struct MusicState {
     };
     uint16_t chord_position = 0;  // index in chord_list of the entry the next change copies
     uint8_t chord_ticks = 0;      // ticks since the last chord change
-    platform::InterruptHandler saved_timer_vector = nullptr;  // IRQ 0's handler before ours
+    platform::InterruptVector saved_timer_vector;  // IRQ 0's vector before ours
 };
 inline MusicState music_state;
 

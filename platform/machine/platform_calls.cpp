@@ -14,9 +14,12 @@ void flush_keyboard() { current_machine().flush_keyboard(); }
 void terminate(uint8_t exit_status) { current_machine().terminate(exit_status); }
 uint8_t in_port(uint16_t port) { return current_machine().in_port(port); }
 void out_port(uint16_t port, uint8_t value) { current_machine().out_port(port, value); }
-InterruptHandler get_interrupt_vector(uint8_t number) { return current_machine().interrupt_vector(number); }
+InterruptVector get_interrupt_vector(uint8_t number) { return {current_machine().interrupt_vector(number)}; }
 void set_interrupt_vector(uint8_t number, InterruptHandler handler) {
     current_machine().set_interrupt_vector(number, handler);
+}
+void restore_interrupt_vector(uint8_t number, InterruptVector vector) {
+    current_machine().set_interrupt_vector(number, vector.handler);
 }
 void disable_interrupts() { current_machine().disable_interrupts(); }
 void enable_interrupts() { current_machine().enable_interrupts(); }

@@ -209,7 +209,7 @@ TEST_F(MusicTest, InstallAndRemoveSwapTheVectorAndLoadTheDivisorsWithInterruptsO
     EXPECT_EQ(watcher.seen, std::vector<TimerWriteWatcher::Seen>(3, {false, intro::music_timer_interrupt}));
     EXPECT_TRUE(machine.interrupts_enabled());
     EXPECT_EQ(machine.interrupt_vector(platform::timer_interrupt), intro::music_timer_interrupt);
-    EXPECT_EQ(intro::music_state.saved_timer_vector, previous_handler);
+    EXPECT_EQ(intro::music_state.saved_timer_vector.handler, previous_handler);
     EXPECT_EQ(machine.timer_divisor(), 17003u);
 
     recorder.clear();
@@ -278,7 +278,7 @@ TEST_F(MusicTest, InIntroTheFirstTickToSeeMusicStageComesRightAfterTheTitlesLast
     }
     EXPECT_EQ(watcher.retraces_then, 500);
     EXPECT_EQ(watcher.first_with_stage, 501);  // tick 501 at 7.139 s, retrace 500 at 7.134 s
-    EXPECT_EQ(machine.interrupt_vector(platform::timer_interrupt), intro::music_state.saved_timer_vector);
+    EXPECT_EQ(machine.interrupt_vector(platform::timer_interrupt), intro::music_state.saved_timer_vector.handler);
     EXPECT_EQ(machine.timer_divisor(), 59659u);
 }
 

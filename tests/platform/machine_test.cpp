@@ -165,11 +165,11 @@ TEST_F(TimerTest, WithoutEndOfInterruptNoFurtherInterruptIsDelivered) {
 }
 
 TEST_F(TimerTest, VectorReadsBackWhatWasSet) {
-    const InterruptHandler original = get_interrupt_vector(timer_interrupt);
-    ASSERT_NE(original, nullptr);
+    const InterruptVector original = get_interrupt_vector(timer_interrupt);
+    ASSERT_NE(original.handler, nullptr);
     set_interrupt_vector(timer_interrupt, counting_handler);
-    EXPECT_EQ(get_interrupt_vector(timer_interrupt), counting_handler);
-    set_interrupt_vector(timer_interrupt, original);
+    EXPECT_EQ(get_interrupt_vector(timer_interrupt).handler, counting_handler);
+    restore_interrupt_vector(timer_interrupt, original);
     EXPECT_EQ(get_interrupt_vector(timer_interrupt), original);
 }
 
