@@ -6,7 +6,7 @@
 namespace intro {
 namespace {
 
-template <size_t count>
+template <std::size_t count>
 void print_lines(const std::array<ScreenLine, count>& lines) {
     for (const ScreenLine& line : lines) {
         platform::set_cursor_position(line.row, line.column);

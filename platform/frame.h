@@ -3,10 +3,12 @@
 // (video memory, intro's back buffer, heap frames). It names 64 KiB of the machine's
 // memory from a segment start; every 16-bit offset, and a span or frame transfer from
 // it, stays inside memory the handle may touch, so a stray offset can never leave the
-// machine. A segment-based build keeps the same operations over a far pointer.
+// machine. The DOS build keeps the same operations over a segment (platform/dos/).
 
 #include <cstdint>
+#if !defined(PC_DOS)
 #include <cstring>
+#endif
 
 namespace platform {
 
@@ -22,6 +24,9 @@ struct PaletteEntry {
     friend bool operator==(const PaletteEntry&, const PaletteEntry&) = default;
 };
 
+// The DOS build's handle reaches far memory through segment registers; it is declared
+// in platform/dos/far_frame.h, after this namespace.
+#if !defined(PC_DOS)
 class Frame {
 public:
     Frame() = default;
@@ -50,5 +55,10 @@ public:
 private:
     uint8_t* base_ = nullptr;
 };
+#endif
 
 }  // namespace platform
+
+#if defined(PC_DOS)
+#include "platform/dos/far_frame.h"
+#endif

@@ -1,0 +1,63 @@
+#pragma once
+// The frame handle on DOS: a real-mode segment. The program's own data, stack and code
+// share one segment (DS = ES = SS = CS), and the compiled code assumes so, so far memory
+// is reached through FS, loaded for each access; the whole-frame fill and copy borrow
+// ES for their string moves and give it back.
+
+#include <cstdint>
+
+namespace platform {
+
+class Frame {
+public:
+    Frame() = default;
+    explicit Frame(uint16_t segment) : segment_(segment) {}
+
+    bool is_null() const { return segment_ == 0; }
+    uint16_t segment() const { return segment_; }
+
+    uint8_t read_byte(uint16_t offset) const {
+        uint8_t value;
+        asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0" : "=q"(value) : "r"(segment_), "r"(uint32_t{offset}));
+        return value;
+    }
+
+    void write_byte(uint16_t offset, uint8_t value) {
+        asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%1)" : : "r"(segment_), "r"(uint32_t{offset}), "q"(value));
+    }
+
+    // count bytes of value from offset upward (a run of pixels in one row).
+    void fill_span(uint16_t offset, uint16_t count, uint8_t value) {
+        uint32_t di = offset;
+        uint32_t cx = count;
+        asm volatile("pushw %%es\n\tmovw %w2, %%es\n\trep stosb\n\tpopw %%es"
+                     : "+D"(di), "+c"(cx)
+                     : "r"(segment_), "a"(value));
+    }
+
+    // All 64000 bytes of the frame set to value: 16000 32-bit stores.
+    void fill_frame(uint8_t value) {
+        uint32_t di = 0;
+        uint32_t cx = frame_bytes / 4;
+        asm volatile("pushw %%es\n\tmovw %w2, %%es\n\trep stosl\n\tpopw %%es"
+                     : "+D"(di), "+c"(cx)
+                     : "r"(segment_), "a"(value * 0x01010101u));
+    }
+
+    // This frame becomes a byte-for-byte copy of source: 16000 32-bit moves.
+    void copy_frame_from(const Frame& source) {
+        uint32_t si = 0;
+        uint32_t di = 0;
+        uint32_t cx = frame_bytes / 4;
+        asm volatile("pushw %%es\n\tmovw %w3, %%es\n\tmovw %w4, %%fs\n\trep movsl %%fs:(%%si), %%es:(%%di)\n\tpopw %%es"
+                     : "+S"(si), "+D"(di), "+c"(cx)
+                     : "r"(segment_), "r"(source.segment_));
+    }
+
+    friend bool operator==(const Frame&, const Frame&) = default;
+
+private:
+    uint16_t segment_ = 0;
+};
+
+}  // namespace platform

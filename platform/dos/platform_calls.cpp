@@ -1,0 +1,132 @@
+// The platform interface on a real PC under DOS, in real mode: BIOS and DOS services,
+// port instructions, the interrupt flag, vector 8 through the timer trampoline, frames
+// over far memory and heap frames from DOS.
+
+#include "platform/dos/probe.h"
+#include "platform/dos/real_mode.h"
+#include "platform/dos/start_up.h"
+#include "platform/platform.h"
+
+namespace platform::dos {
+// Defined by x87_math.cpp, linked only into a program that uses the x87.
+[[gnu::weak]] extern const bool program_uses_x87;
+}  // namespace platform::dos
+
+namespace platform {
+
+using namespace dos;
+
+namespace {
+
+constexpr uint16_t psp_block_end = 0x02;  // the segment just past the program's memory block
+constexpr uint16_t frame_paragraphs = (frame_bytes + 15) / 16;
+constexpr uint8_t not_enough_memory = 8;  // DOS's error code for a block too small
+
+bool block_shrunk = false;
+
+// FNINIT clears the status word of an x87; with none, nothing stores it.
+bool x87_present() {
+    uint16_t status = 0x5A5A;
+    asm volatile("fninit\n\tfnstsw %0" : "+m"(status));
+    return status == 0;
+}
+
+// A frame that is not video memory must lie inside the program's own block, past its image.
+bool frame_is_ours(uint16_t segment) {
+    if (segment == video_segment) return true;
+    const uint32_t first = uint32_t{code_segment()} + program_paragraphs();
+    const uint32_t end = uint32_t{segment} + frame_paragraphs;
+    return segment >= first && end <= psp_word(psp_block_end);
+}
+
+}  // namespace
+
+void set_video_mode(uint8_t mode) {
+    bios_video(mode);
+    probe_mode_set(mode);
+}
+
+void set_cursor_position(uint8_t row, uint8_t column) {
+    bios_video(0x0200, 0, static_cast<uint16_t>(row << 8 | column));
+}
+
+void display_string(const char* text) { dos_call(0x0900, 0, 0, reinterpret_cast<uint32_t>(text)); }
+
+void flush_keyboard() { dos_call(0x0C00); }
+
+void terminate(uint8_t exit_status) {
+    probe_exit(exit_status);
+    dos_call(static_cast<uint16_t>(0x4C00 | exit_status));
+    __builtin_unreachable();
+}
+
+uint8_t in_port(uint16_t port) {
+    const uint8_t value = in_byte(port);
+    probe_port_read(port, value);
+    return value;
+}
+
+void out_port(uint16_t port, uint8_t value) {
+    out_byte(port, value);
+    probe_port_write(port, value);
+}
+
+InterruptVector get_interrupt_vector(uint8_t number) {
+    InterruptVector vector;
+    get_vector(number, vector.offset, vector.segment);
+    return vector;
+}
+
+// Every interrupt the program handles enters through the one trampoline, which calls
+// the handler set last; the programs handle vector 8 only.
+void set_interrupt_vector(uint8_t number, InterruptHandler handler) {
+    timer_handler = handler;
+    set_vector(number, static_cast<uint16_t>(reinterpret_cast<uint32_t>(&timer_trampoline)), code_segment());
+}
+
+void restore_interrupt_vector(uint8_t number, InterruptVector vector) {
+    set_vector(number, vector.offset, vector.segment);
+}
+
+void disable_interrupts() { asm volatile("cli" : : : "memory"); }
+void enable_interrupts() { asm volatile("sti" : : : "memory"); }
+
+// A frame outside the program's block would overwrite DOS or another program: the
+// program ends at once, in text mode, with a message and DOS's code for too little memory.
+Frame segment_frame(uint16_t segment) {
+    if (!frame_is_ours(segment)) {
+        display_string("Not enough memory: the program's block does not hold its frame.\r\n$");
+        terminate(not_enough_memory);
+    }
+    return Frame(segment);
+}
+
+// A .COM is given all free memory: the first request gives back what lies past the
+// program's image, so that DOS has blocks to hand out.
+Frame allocate_frame() {
+    if (!block_shrunk) {
+        block_shrunk = resize_block(code_segment(), program_paragraphs());
+    }
+    const DosResult result = dos_call(0x4800, frame_paragraphs);
+    return result.failed ? Frame() : Frame(result.ax);
+}
+
+void pacing_point() { probe_pass(); }
+
+int run_program(const Program& program, int, char**) {
+    if (&program_uses_x87 != nullptr && !x87_present()) {
+        display_string("This program needs an x87 floating-point unit.\r\n$");
+        terminate(1);
+    }
+    probe_start();
+    program.entry();
+    terminate(0);
+}
+
+}  // namespace platform
+
+// Called by the timer trampoline on its own stack, with the program's segments loaded.
+extern "C" void dos_timer_entry() {
+    platform::dos::probe_tick();
+    platform::dos::timer_handler();
+}
