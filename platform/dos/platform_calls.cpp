@@ -48,9 +48,13 @@ void set_video_mode(uint8_t mode) {
 
 void set_cursor_position(uint8_t row, uint8_t column) {
     bios_video(0x0200, 0, static_cast<uint16_t>(row << 8 | column));
+    probe_cursor(row, column);
 }
 
-void display_string(const char* text) { dos_call(0x0900, 0, 0, reinterpret_cast<uint32_t>(text)); }
+void display_string(const char* text) {
+    dos_call(0x0900, 0, 0, reinterpret_cast<uint32_t>(text));
+    probe_text(text);
+}
 
 void flush_keyboard() { dos_call(0x0C00); }
 

@@ -18,13 +18,26 @@ constexpr uint16_t buffer_bytes = 6144;
 constexpr uint16_t write_out_at = buffer_bytes / 2;
 constexpr uint16_t dac_read_index = 0x3C7;
 
+// The console in mode 0x13: 40 × 25 cells of 8 × 8 pixels.
+constexpr uint8_t text_columns = 40;
+constexpr uint8_t text_rows = 25;
+constexpr uint16_t max_text_cells = 128;
+constexpr uint8_t cell_pixels = 8;
+
+struct TextCell {
+    uint8_t row;
+    uint8_t column;
+};
+
 struct Buffer {
     std::array<char, buffer_bytes> bytes;
     uint16_t used;
 };
 
 struct ProbeState {
-    std::array<uint32_t, 256> crc_table;
+    // crc_tables[k][b]: the CRC register after byte b and k zero bytes, so that four
+    // bytes are folded in one step.
+    std::array<std::array<uint32_t, 256>, 4> crc_tables;
     std::array<Buffer, 2> buffers;
     uint8_t filling;
     bool overflowed;
@@ -37,27 +50,74 @@ struct ProbeState {
     uint8_t timer_bytes_written;  // of the divisor after the last command
     uint32_t timer_divisor;
     uint16_t timer_low;
+    // The console's text cells written since the last mode set, in the order written.
+    uint8_t cursor_row;
+    uint8_t cursor_column;
+    std::array<std::array<bool, text_columns>, text_rows> in_text;
+    std::array<TextCell, max_text_cells> text_cells;
+    uint16_t text_cell_count;
 };
 ProbeState probe;
 
-void build_crc_table() {
+void build_crc_tables() {
+    auto& tables = probe.crc_tables;
     for (uint32_t n = 0; n < 256; ++n) {
         uint32_t c = n;
         for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        probe.crc_table[n] = c;
+        tables[0][n] = c;
     }
+    for (uint32_t n = 0; n < 256; ++n)
+        for (int k = 1; k < 4; ++k) tables[k][n] = tables[0][tables[k - 1][n] & 0xFF] ^ (tables[k - 1][n] >> 8);
 }
 
-uint32_t crc_step(uint32_t crc, uint8_t byte) { return probe.crc_table[(crc ^ byte) & 0xFF] ^ (crc >> 8); }
+uint32_t crc_step(uint32_t crc, uint8_t byte) { return probe.crc_tables[0][(crc ^ byte) & 0xFF] ^ (crc >> 8); }
 
-// zlib's CRC-32 of the 64000 bytes of video memory, read through FS loaded once.
+// zlib's CRC-32 of the 64000 bytes of video memory, read four bytes at a time
+// through FS loaded once.
 uint32_t video_crc() {
+    const auto& t = probe.crc_tables;
     uint32_t crc = 0xFFFFFFFFu;
     asm volatile("movw %w0, %%fs" : : "r"(video_segment));
-    for (uint32_t offset = 0; offset < frame_bytes; ++offset) {
-        uint8_t byte;
-        asm volatile("movb %%fs:(%1), %0" : "=q"(byte) : "r"(offset));
-        crc = crc_step(crc, byte);
+    for (uint32_t offset = 0; offset < frame_bytes; offset += 4) {
+        uint32_t word;
+        asm volatile("movl %%fs:(%1), %0" : "=r"(word) : "r"(offset));
+        crc ^= word;
+        crc = t[3][crc & 0xFF] ^ t[2][(crc >> 8) & 0xFF] ^ t[1][(crc >> 16) & 0xFF] ^ t[0][crc >> 24];
+    }
+    return ~crc;
+}
+
+// Video memory with every text cell cleared: the part of the picture that the console
+// does not draw, which matches the emulated PC's whatever font and colour DOS uses.
+uint32_t outside_text_crc() {
+    const auto& t = probe.crc_tables;
+    uint32_t crc = 0xFFFFFFFFu;
+    asm volatile("movw %w0, %%fs" : : "r"(video_segment));
+    for (uint32_t offset = 0; offset < frame_bytes; offset += 4) {
+        uint32_t word;
+        asm volatile("movl %%fs:(%1), %0" : "=r"(word) : "r"(offset));
+        const uint32_t y = offset / frame_width;
+        const uint32_t x = offset % frame_width;
+        if (probe.in_text[y / cell_pixels][x / cell_pixels]) word = 0;
+        crc ^= word;
+        crc = t[3][crc & 0xFF] ^ t[2][(crc >> 8) & 0xFF] ^ t[1][(crc >> 16) & 0xFF] ^ t[0][crc >> 24];
+    }
+    return ~crc;
+}
+
+// The glyphs' shapes: for each text cell in the order written, its 64 pixels row by
+// row as 1 where set and 0 where clear, whatever their colour.
+uint32_t text_shape_crc() {
+    const Frame video(video_segment);
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint16_t i = 0; i < probe.text_cell_count; ++i) {
+        const TextCell cell = probe.text_cells[i];
+        for (uint16_t y = 0; y < cell_pixels; ++y)
+            for (uint16_t x = 0; x < cell_pixels; ++x) {
+                const auto offset = static_cast<uint16_t>((cell.row * cell_pixels + y) * frame_width +
+                                                          cell.column * cell_pixels + x);
+                crc = crc_step(crc, video.read_byte(offset) != 0 ? 1 : 0);
+            }
     }
     return ~crc;
 }
@@ -71,9 +131,10 @@ uint32_t dac_crc() {
     return ~crc;
 }
 
-// A record under construction.
+// A record under construction; the tick's, made on the handler's stack, is short.
+template <uint16_t capacity>
 struct Line {
-    std::array<char, 128> text;
+    std::array<char, capacity> text;
     uint16_t length = 0;
 
     Line& operator<<(const char* s) {
@@ -112,12 +173,19 @@ struct Line {
             hex(video_crc(), 8);
             *this << ",\"dac_crc32\":";
             hex(dac_crc(), 8);
+            if (probe.text_cell_count != 0) {
+                *this << ",\"outside_text_crc32\":";
+                hex(outside_text_crc(), 8);
+                *this << ",\"text_shape_crc32\":";
+                hex(text_shape_crc(), 8);
+            }
         }
         return *this;
     }
 };
 
-void append(const Line& line) {
+template <uint16_t capacity>
+void append(const Line<capacity>& line) {
     const uint32_t flags = save_flags_and_disable();
     Buffer& buffer = probe.buffers[probe.filling];
     if (buffer.used + line.length + 1 > buffer_bytes) {
@@ -143,13 +211,15 @@ void write_out() {
     full.used = 0;
 }
 
-void append_from_main_flow(const Line& line) {
+using Record = Line<160>;
+
+void append_from_main_flow(const Record& line) {
     append(line);
     if (probe.buffers[probe.filling].used >= write_out_at) write_out();
 }
 
 void record_refresh() {
-    Line line;
+    Record line;
     line << "{\"event\":\"refresh\",\"n\":" << ++probe.refreshes;
     line.screen() << "}";
     append_from_main_flow(line);
@@ -167,7 +237,7 @@ uint32_t stack_depth(const uint8_t* bottom, const uint8_t* top) {
 void probe_start() {
     probe.mode = video_mode::text_80x25;
     probe.timer_divisor = 65536;
-    build_crc_table();
+    build_crc_tables();
     const DosResult created = dos_call(0x3C00, 0, 0, reinterpret_cast<uint32_t>("PROBE.LOG"));
     if (created.failed) {
         display_string("Cannot create PROBE.LOG: make the current drive writable.\r\n$");
@@ -186,7 +256,7 @@ void probe_port_read(uint16_t port, uint8_t value) {
 void probe_port_write(uint16_t port, uint8_t value) {
     if (port == port::opl_index) probe.opl_index = value;
     if (port == port::opl_data) {
-        Line line;
+        Record line;
         line << "{\"event\":\"opl\",\"reg\":" << probe.opl_index << ",\"val\":" << value << "}";
         append_from_main_flow(line);
     }
@@ -201,30 +271,57 @@ void probe_port_write(uint16_t port, uint8_t value) {
     }
 }
 
-void probe_mode_set(uint8_t mode) { probe.mode = mode; }
+void probe_mode_set(uint8_t mode) {
+    probe.mode = mode;
+    probe.in_text = {};
+    probe.text_cell_count = 0;
+}
+
+void probe_cursor(uint8_t row, uint8_t column) {
+    probe.cursor_row = row;
+    probe.cursor_column = column;
+}
+
+// Each character takes the cursor's cell and moves it one cell on, as the console does
+// with the programs' lines (none wraps).
+void probe_text(const char* text) {
+    Record line;
+    line << "{\"event\":\"text\",\"row\":" << probe.cursor_row << ",\"column\":" << probe.cursor_column;
+    uint32_t length = 0;
+    for (; *text != '$'; ++text, ++length) {
+        if (probe.cursor_row < text_rows && probe.cursor_column < text_columns &&
+            !probe.in_text[probe.cursor_row][probe.cursor_column] && probe.text_cell_count < max_text_cells) {
+            probe.in_text[probe.cursor_row][probe.cursor_column] = true;
+            probe.text_cells[probe.text_cell_count++] = {probe.cursor_row, probe.cursor_column};
+        }
+        ++probe.cursor_column;
+    }
+    line << ",\"length\":" << length << "}";
+    append_from_main_flow(line);
+}
 
 void probe_pass() { record_refresh(); }
 
 // In the interrupt: buffered only, written out by the main flow later.
 void probe_tick() {
-    Line line;
+    Line<32> line;
     line << "{\"event\":\"tick\",\"n\":" << ++probe.ticks << "}";
     append(line);
 }
 
 void probe_exit(uint8_t exit_status) {
-    Line line;
+    Record line;
     line << "{\"event\":\"exit\",\"code\":" << exit_status;
     line.screen() << ",\"timer_divisor\":" << probe.timer_divisor << "}";
     append(line);
-    Line stacks;
+    Record stacks;
     stacks << "{\"event\":\"stacks\",\"main_bytes\":" << stack_depth(__main_stack_bottom, __main_stack_top)
            << ",\"main_size\":" << static_cast<uint32_t>(__main_stack_top - __main_stack_bottom)
            << ",\"handler_bytes\":" << stack_depth(__handler_stack_bottom, __handler_stack_top)
            << ",\"handler_size\":" << static_cast<uint32_t>(__handler_stack_top - __handler_stack_bottom) << "}";
     append(stacks);
     if (probe.overflowed) {
-        Line overflow;
+        Record overflow;
         overflow << "{\"event\":\"overflow\"}";
         append(overflow);
     }

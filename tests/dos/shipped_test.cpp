@@ -1,0 +1,95 @@
+// The shipped DOS files in DOSBox: each runs to its end and hands DOS back to the
+// batch file with its exit status; trails with too little memory ends with its
+// run-time error; intro gives back vector 8 and the timer so that DOS's clock runs on,
+// and refuses to start where its back buffer would not lie in its own memory.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/dos/dosbox_session.h"
+
+namespace dos_test {
+namespace {
+
+std::vector<std::string> batch(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> lines;
+    for (const auto& part : parts) lines.insert(lines.end(), part.begin(), part.end());
+    return lines;
+}
+
+TEST(ShippedTest, FlagAndTrailsRunToTheirEndAndReturnToTheBatch) {
+    DosboxSession session;
+    session.files = {shipped("flag.com"), shipped("trails.com")};
+    session.commands = batch({{"flag.com"}, record_errorlevel("flag", 0), {"trails.com"}, record_errorlevel("trails", 0),
+                              {"echo batch went on >> RESULTS.TXT"}});
+    const DosboxResult run = run_dosbox(session);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(read_text(run.drive + "/RESULTS.TXT"), "flag errorlevel 0\r\ntrails errorlevel 0\r\nbatch went on\r\n");
+}
+
+// LOADFIX takes 500 KB before trails loads: one of its frames fits in what is left, not both.
+TEST(ShippedTest, TrailsWithTooLittleMemoryPrintsRuntimeError203) {
+    DosboxSession session;
+    session.files = {shipped("trails.com")};
+    session.commands = batch({{"loadfix -500", "trails.com > TRAILS.TXT"}, record_errorlevel("trails", 203),
+                              {"loadfix -f"}});
+    const DosboxResult run = run_dosbox(session);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_TRUE(std::regex_match(read_text(run.drive + "/TRAILS.TXT"),
+                                 std::regex("Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+        << read_text(run.drive + "/TRAILS.TXT");
+    EXPECT_EQ(read_text(run.drive + "/RESULTS.TXT"), "trails errorlevel 203\r\n");
+}
+
+struct TimerReport {
+    std::string vector;
+    int largest_count = -1;
+    int clock_ticks = -1;
+};
+
+TimerReport timer_report(const std::string& path) {
+    const std::string text = read_text(path);
+    std::smatch m;
+    TimerReport report;
+    if (std::regex_search(text, m, std::regex("vector 8: ([0-9A-F]{4}:[0-9A-F]{4})"))) report.vector = m[1];
+    if (std::regex_search(text, m, std::regex("timer count: up to ([0-9]+)"))) report.largest_count = std::stoi(m[1]);
+    if (std::regex_search(text, m, std::regex("clock ticks in 20 refreshes: ([0-9]+)"))) report.clock_ticks = std::stoi(m[1]);
+    return report;
+}
+
+// veccheck, run before and after intro, reads vector 8, the timer's count and the BIOS
+// clock: the vector is as found, the timer runs at divisor 59659 (its count never
+// above it) and the clock advances, about 20 ticks a second.
+TEST(ShippedTest, IntroRunsToItsEndAndLeavesVector8AndTheClockRunning) {
+    DosboxSession session;
+    session.files = {shipped("intro.com"), shipped("veccheck.com")};
+    session.cycles = 60000;
+    session.commands = batch({{"veccheck > BEFORE.TXT", "intro.com"}, record_errorlevel("intro", 0),
+                              {"veccheck > AFTER.TXT"}});
+    const DosboxResult run = run_dosbox(session);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(read_text(run.drive + "/RESULTS.TXT"), "intro errorlevel 0\r\n");
+    const TimerReport before = timer_report(run.drive + "/BEFORE.TXT");
+    const TimerReport after = timer_report(run.drive + "/AFTER.TXT");
+    ASSERT_FALSE(before.vector.empty()) << read_text(run.drive + "/BEFORE.TXT");
+    EXPECT_EQ(after.vector, before.vector);
+    EXPECT_GT(after.largest_count, 59000);
+    EXPECT_LE(after.largest_count, 59659);
+    EXPECT_GE(after.clock_ticks, 3);
+}
+
+// LOADFIX pushes intro up past segment 0x6000, so its back buffer would overlap its
+// own image: it says so and ends with DOS's code for too little memory.
+TEST(ShippedTest, IntroWhoseBlockCannotHoldItsBackBufferEndsWithAMessage) {
+    DosboxSession session;
+    session.files = {shipped("intro.com")};
+    session.commands = batch({{"loadfix -400", "intro.com > INTRO.TXT"}, record_errorlevel("intro", 8), {"loadfix -f"}});
+    const DosboxResult run = run_dosbox(session);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(read_text(run.drive + "/INTRO.TXT"), "Not enough memory: the program's block does not hold its frame.\r\n");
+    EXPECT_EQ(read_text(run.drive + "/RESULTS.TXT"), "intro errorlevel 8\r\n");
+}
+
+}  // namespace
+}  // namespace dos_test
