@@ -133,4 +133,5 @@ int run_program(const Program& program, int, char**) {
 extern "C" void dos_timer_entry() {
     platform::dos::probe_tick();
     platform::dos::timer_handler();
+    platform::dos::probe_interrupt_end();
 }

@@ -43,6 +43,7 @@ struct ProbeState {
     bool overflowed;
     uint16_t file;
     uint8_t mode;
+    bool in_interrupt;  // the timer handler is running: no DOS calls
     bool retrace_seen;  // the last read of the status port had the retrace bit
     uint8_t opl_index;
     uint32_t refreshes;
@@ -212,17 +213,21 @@ void write_out() {
 }
 
 using Record = Line<160>;
+using ShortRecord = Line<48>;  // a tick's or an OPL2 write's, small enough for the handler's stack
 
-void append_from_main_flow(const Record& line) {
+// Records made in the interrupt stay in the buffer; the main flow writes out once the
+// buffer is half full.
+template <uint16_t capacity>
+void append_and_write_out(const Line<capacity>& line) {
     append(line);
-    if (probe.buffers[probe.filling].used >= write_out_at) write_out();
+    if (!probe.in_interrupt && probe.buffers[probe.filling].used >= write_out_at) write_out();
 }
 
 void record_refresh() {
     Record line;
     line << "{\"event\":\"refresh\",\"n\":" << ++probe.refreshes;
     line.screen() << "}";
-    append_from_main_flow(line);
+    append_and_write_out(line);
 }
 
 // The paint left untouched at the bottom of a stack tells how deep it went.
@@ -256,9 +261,9 @@ void probe_port_read(uint16_t port, uint8_t value) {
 void probe_port_write(uint16_t port, uint8_t value) {
     if (port == port::opl_index) probe.opl_index = value;
     if (port == port::opl_data) {
-        Record line;
+        ShortRecord line;
         line << "{\"event\":\"opl\",\"reg\":" << probe.opl_index << ",\"val\":" << value << "}";
-        append_from_main_flow(line);
+        append_and_write_out(line);
     }
     if (port == port::pit_command) probe.timer_bytes_written = 0;
     if (port == port::pit_channel0) {
@@ -297,14 +302,17 @@ void probe_text(const char* text) {
         ++probe.cursor_column;
     }
     line << ",\"length\":" << length << "}";
-    append_from_main_flow(line);
+    append_and_write_out(line);
 }
 
 void probe_pass() { record_refresh(); }
 
+void probe_interrupt_end() { probe.in_interrupt = false; }
+
 // In the interrupt: buffered only, written out by the main flow later.
 void probe_tick() {
-    Line<32> line;
+    probe.in_interrupt = true;
+    ShortRecord line;
     line << "{\"event\":\"tick\",\"n\":" << ++probe.ticks << "}";
     append(line);
 }

@@ -17,6 +17,7 @@ void probe_cursor(uint8_t row, uint8_t column);
 void probe_text(const char* text);  // a "$"-terminated console string at the cursor
 void probe_pass();  // the host's pacing point: the host records a refresh there
 void probe_tick();  // from the timer interrupt, before the program's handler
+void probe_interrupt_end();
 void probe_exit(uint8_t exit_status);
 #else
 inline void probe_start() {}
@@ -27,6 +28,7 @@ inline void probe_cursor(uint8_t, uint8_t) {}
 inline void probe_text(const char*) {}
 inline void probe_pass() {}
 inline void probe_tick() {}
+inline void probe_interrupt_end() {}
 inline void probe_exit(uint8_t) {}
 #endif
 
