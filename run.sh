@@ -3,6 +3,8 @@
 # builds the page and serves it on this machine (web; port 8080 or the next free one):
 #   ./run.sh [intro|flag|trails] [host options...]
 #   ./run.sh web [PORT]
+# or builds the DOS files and runs one in DOSBox's window (intro unless named):
+#   ./run.sh dos [intro|flag|trails]
 # The build happens in the project folder; a program runs in the caller's folder, so
 # relative capture paths land where the caller stands. The build of a program says one
 # line on stderr, and shows its output only when it fails.
@@ -13,11 +15,11 @@ build="$project/build/release"
 program=intro
 case "${1:-}" in
   intro | flag | trails) program=$1; shift ;;
-  web) program=web ;;
+  web | dos) program=$1 ;;
   "" | -*) ;;
   *)
     echo "run.sh: there is no program '$1': name intro, flag or trails (or none for intro), then its options;" \
-      "or web for the page" >&2
+      "or web for the page, or dos for the DOS files" >&2
     exit 2
     ;;
 esac
@@ -27,6 +29,23 @@ if [ "$program" = web ]; then
   cd "$project"
   scripts/build-web
   exec node scripts/serve-web.mjs build/web "${2:-8080}"
+fi
+if [ "$program" = dos ]; then
+  dos_program=${2:-intro}
+  case "$dos_program" in
+    intro | flag | trails) ;;
+    *) echo "run.sh: there is no DOS program '$dos_program': name intro, flag or trails" >&2; exit 2 ;;
+  esac
+  "$project/scripts/build-dos"
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "run.sh: no display to open DOSBox's window on (DISPLAY is not set); the DOS files are in $project/build/dos/" >&2
+    exit 1
+  fi
+  # A settings folder of the build's own, so that the user's DOSBox settings stay as they
+  # are; DOSBOX_CYCLES sets the emulated processor's speed (a number, or max).
+  mkdir -p "$project/build/dos/dosbox-home"
+  exec env HOME="$project/build/dos/dosbox-home" dosbox -c "config -set cpu cycles=${DOSBOX_CYCLES:-max}" \
+    -c "mount c \"$project/build/dos\"" -c "c:" -c "$dos_program.com" -c "exit"
 fi
 build_log="$project/build/run-sh-build.log"
 mkdir -p "$project/build"
