@@ -11,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <utility>
 
 #include "tests/support/program_run.h"
 
@@ -34,37 +33,27 @@ std::vector<nlohmann::json> read_json_lines(const std::string& path) {
     return records;
 }
 
-std::vector<std::string> record_errorlevel(const std::string& tag, int level) {
-    return {"if errorlevel " + std::to_string(level) + " if not errorlevel " + std::to_string(level + 1) + " echo " +
-            tag + " errorlevel " + std::to_string(level) + " >> RESULTS.TXT"};
+std::string record_errorlevel(const std::string& tag, int level) {
+    return "if errorlevel " + std::to_string(level) + " if not errorlevel " + std::to_string(level + 1) + " echo " +
+           tag + " errorlevel " + std::to_string(level) + " >> RESULTS.TXT";
 }
 
 std::string shipped(const std::string& name) { return std::string(DOS_DIR) + "/" + name; }
 std::string probed(const std::string& name) { return std::string(DOS_PROBE_DIR) + "/" + name; }
 
-DosboxResult::DosboxResult(DosboxResult&& other) noexcept
-    : folder(std::exchange(other.folder, {})), drive(std::move(other.drive)), output(std::move(other.output)),
-      finished(other.finished) {}
-
-DosboxResult::~DosboxResult() {
-    if (!folder.empty()) fs::remove_all(folder);
-}
-
 namespace {
 
-// DOSBox's configuration: a VGA, an OPL2 at 0x388, fixed cycles, no speaker or
-// joystick, and the batch as its autoexec.
-std::string configuration(const DosboxSession& session, const std::string& drive) {
+// A VGA, an OPL2 at 0x388, fixed cycles, no speaker, and the batch as the autoexec.
+std::string configuration(const DosboxSession& session, const std::string& folder) {
     std::ostringstream conf;
-    conf << "[sdl]\noutput=surface\n"
-         << "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
+    conf << "[sdl]\noutput=surface\n";
+    if (!session.mapper.empty()) conf << "mapperfile=" << folder << "/mapper.map\n";
+    conf << "[dosbox]\nmachine=svga_s3\nmemsize=16\ncaptures=" << folder << "/captures\n"
          << "[render]\nframeskip=0\n"
          << "[cpu]\ncore=dynamic\ncputype=386\ncycles=fixed " << session.cycles << "\n"
-         << "[sblaster]\nsbtype=none\noplmode=opl2\n"
+         << "[sblaster]\noplmode=opl2\n"
          << "[speaker]\npcspeaker=false\ntandy=off\n"
-         << "[joystick]\njoysticktype=none\n"
-         << session.extra_conf << "\n"
-         << "[autoexec]\nmount c \"" << drive << "\"\nc:\n";
+         << "[autoexec]\nmount c \"" << folder << "/c\"\nc:\n";
     for (const std::string& command : session.commands) conf << command << "\n";
     conf << "exit\n";
     return conf.str();
@@ -72,62 +61,66 @@ std::string configuration(const DosboxSession& session, const std::string& drive
 
 }  // namespace
 
-DosboxResult run_dosbox(const DosboxSession& session, int timeout_seconds) {
-    DosboxResult result;
-    const std::string home = test_support::make_temp_dir();
-    result.folder = home;
-    result.drive = home + "/c";
-    fs::create_directory(result.drive);
-    for (const std::string& file : session.files)
-        fs::copy_file(file, result.drive + "/" + fs::path(file).filename().string());
-    const std::string conf_path = home + "/dosbox.conf";
-    std::ofstream(conf_path) << configuration(session, result.drive);
+Dosbox::Dosbox(const DosboxSession& session) : folder_(test_support::make_temp_dir()) {
+    fs::create_directory(drive());
+    fs::create_directory(captures());
+    if (!session.mapper.empty()) std::ofstream(folder_ + "/mapper.map") << session.mapper;
+    for (const std::string& file : session.files) fs::copy_file(file, drive() + "/" + fs::path(file).filename().string());
+    const std::string conf_path = folder_ + "/dosbox.conf";
+    std::ofstream(conf_path) << configuration(session, folder_);
 
     // DOSBox keeps its own settings under HOME; a fresh one leaves the user's alone.
-    std::vector<std::string> env_strings{"HOME=" + home, "PATH=/usr/bin:/bin"};
-    if (session.display.empty()) {
-        env_strings.insert(env_strings.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
-    } else {
-        env_strings.insert(env_strings.end(), {"DISPLAY=" + session.display, "SDL_AUDIODRIVER=dummy"});
-    }
+    std::vector<std::string> env_strings{"HOME=" + folder_, "PATH=/usr/bin:/bin", "SDL_AUDIODRIVER=dummy"};
+    env_strings.push_back(session.display.empty() ? "SDL_VIDEODRIVER=dummy" : "DISPLAY=" + session.display);
     std::vector<char*> env;
     for (auto& s : env_strings) env.push_back(s.data());
     env.push_back(nullptr);
-    // Line-buffered, so that a test watching DOSBox's output sees each line as it comes.
+    // Line-buffered, so that has_said sees each line as DOSBox writes it.
     std::vector<std::string> arg_strings{"stdbuf", "-oL", "dosbox", "-conf", conf_path};
     std::vector<char*> argv;
     for (auto& s : arg_strings) argv.push_back(s.data());
     argv.push_back(nullptr);
 
-    const std::string output_path = home + "/dosbox.out";
+    const std::string output_path = folder_ + "/dosbox.out";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const bool spawned = posix_spawnp(&pid, "stdbuf", &actions, nullptr, argv.data(), env.data()) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!spawned) {
-        result.output = "dosbox could not be started: install it (scripts/install-deps)";
-        return result;
+    if (posix_spawnp(&pid_, "stdbuf", &actions, nullptr, argv.data(), env.data()) != 0) {
+        pid_ = -1;
+        std::ofstream(output_path) << "dosbox could not be started: install it (scripts/install-deps)\n";
     }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+Dosbox::~Dosbox() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    fs::remove_all(folder_);
+}
+
+bool Dosbox::finish(int timeout_seconds) {
+    if (pid_ <= 0) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     int status = 0;
-    for (;;) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            result.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            break;
-        }
+    while (waitpid(pid_, &status, WNOHANG) != pid_) {
         if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    result.output = read_text(output_path);
-    return result;
+    pid_ = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+bool Dosbox::has_said(const std::string& text) const { return output().find(text) != std::string::npos; }
+
+std::string Dosbox::output() const { return read_text(folder_ + "/dosbox.out"); }
 
 }  // namespace dos_test

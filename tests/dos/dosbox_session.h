@@ -3,6 +3,8 @@
 // the DOS files copied in, a batch of commands run at fixed cycles, DOSBox ended by
 // the batch's last command. Headless unless a display is given.
 
+#include <sys/types.h>
+
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -14,33 +16,42 @@ struct DosboxSession {
     std::vector<std::string> commands;  // the batch, run from C:
     int cycles = 30000;
     std::string display;     // an X display to open DOSBox's window on; empty: headless
-    std::string extra_conf;  // further configuration sections
+    std::string mapper;      // a key mapper file of the run's own, where not empty
 };
 
-// A session's folder: drive C and DOSBox's settings, removed with the result.
-struct DosboxResult {
-    DosboxResult() = default;
-    DosboxResult(DosboxResult&& other) noexcept;
-    DosboxResult& operator=(DosboxResult&&) = delete;
-    ~DosboxResult();
+// One DOSBox run, started by the constructor; its folder (drive C, DOSBox's settings
+// and output) goes with it.
+class Dosbox {
+public:
+    explicit Dosbox(const DosboxSession& session);
+    ~Dosbox();
+    Dosbox(const Dosbox&) = delete;
+    Dosbox& operator=(const Dosbox&) = delete;
 
-    std::string folder;
-    std::string drive;   // the folder that was drive C, for the test to read
-    std::string output;  // DOSBox's own output (standard output and error)
-    bool finished = false;  // ended by the batch within the time limit
+    // Waits for DOSBox to end; true where the batch ended it within the limit (else it
+    // is killed).
+    bool finish(int timeout_seconds = 300);
+    // Whether DOSBox has said text so far (its output is line-buffered).
+    bool has_said(const std::string& text) const;
+
+    std::string folder() const { return folder_; }
+    std::string drive() const { return folder_ + "/c"; }
+    std::string captures() const { return folder_ + "/captures"; }
+    std::string output() const;
+
+private:
+    std::string folder_;
+    pid_t pid_ = -1;
 };
-
-// Runs the session; kills DOSBox after timeout_seconds.
-DosboxResult run_dosbox(const DosboxSession& session, int timeout_seconds = 300);
 
 std::string read_text(const std::string& path);
 std::vector<nlohmann::json> read_json_lines(const std::string& path);
 
-// The batch lines that append "TAG errorlevel N" to RESULTS.TXT when the last program
+// The batch line that appends "TAG errorlevel N" to RESULTS.TXT when the last program
 // ended with errorlevel N exactly.
-std::vector<std::string> record_errorlevel(const std::string& tag, int level);
+std::string record_errorlevel(const std::string& tag, int level);
 
-// The paths of the built files: the host programs, the shipped DOS files, the probe's.
+// The built DOS files: shipped, and the probe's.
 std::string shipped(const std::string& name);
 std::string probed(const std::string& name);
 

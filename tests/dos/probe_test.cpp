@@ -23,7 +23,8 @@ using nlohmann::json;
 constexpr int probe_cycles = 100000;
 
 struct ProbeRun {
-    DosboxResult dosbox;
+    bool finished = false;
+    std::string output;
     std::vector<json> log;
 };
 
@@ -32,8 +33,11 @@ ProbeRun run_probe(const std::string& program) {
     session.files = {probed(program + ".com")};
     session.commands = {program + ".com"};
     session.cycles = probe_cycles;
-    ProbeRun run{run_dosbox(session), {}};
-    run.log = read_json_lines(run.dosbox.drive + "/PROBE.LOG");
+    Dosbox dosbox(session);
+    ProbeRun run;
+    run.finished = dosbox.finish();
+    run.output = dosbox.output();
+    run.log = read_json_lines(dosbox.drive() + "/PROBE.LOG");
     return run;
 }
 
@@ -67,14 +71,14 @@ void expect_same_exit(const std::vector<json>& host, const std::vector<json>& do
     EXPECT_EQ(untimed(dos_exit[0]), untimed(host.back()));
 }
 
-class ProbeTest : public ::testing::TestWithParam<std::string> {};
+class DosProbeTest : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(ProbeTest, EveryRefreshAndTheExitMatchTheHost) {
+TEST_P(DosProbeTest, EveryRefreshAndTheExitMatchTheHost) {
     const std::string program = GetParam();
     const test_support::ProgramRun host =
         test_support::run_program(program == "flag" ? FLAG_BINARY : TRAILS_BINARY, {"--headless"});
     const ProbeRun dos = run_probe(program);
-    ASSERT_TRUE(dos.dosbox.finished) << dos.dosbox.output;
+    ASSERT_TRUE(dos.finished) << dos.output;
     EXPECT_TRUE(of_kind(dos.log, "overflow").empty());
 
     const std::vector<json> host_refreshes = host.events("refresh");
@@ -86,7 +90,7 @@ TEST_P(ProbeTest, EveryRefreshAndTheExitMatchTheHost) {
     expect_stacks_within_their_sizes(dos.log);
 }
 
-INSTANTIATE_TEST_SUITE_P(FlagAndTrails, ProbeTest, ::testing::Values("flag", "trails"));
+INSTANTIATE_TEST_SUITE_P(FlagAndTrails, DosProbeTest, ::testing::Values("flag", "trails"));
 
 // ---- intro ----------------------------------------------------------------------
 
@@ -144,10 +148,10 @@ std::vector<std::vector<std::pair<int, int>>> writes_by_tick(const std::vector<j
     return groups;
 }
 
-TEST(IntroProbeTest, ScreensFlightFadeMusicAndExitMatchTheHost) {
+TEST(DosIntroProbeTest, ScreensFlightFadeMusicAndExitMatchTheHost) {
     const test_support::ProgramRun host = test_support::run_program(INTRO_BINARY, {"--headless"});
     const ProbeRun dos = run_probe("intro");
-    ASSERT_TRUE(dos.dosbox.finished) << dos.dosbox.output;
+    ASSERT_TRUE(dos.finished) << dos.output;
     EXPECT_TRUE(of_kind(dos.log, "overflow").empty());
 
     // The console's lines land in the cells the screens name.

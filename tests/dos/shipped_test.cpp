@@ -12,34 +12,27 @@
 namespace dos_test {
 namespace {
 
-std::vector<std::string> batch(std::initializer_list<std::vector<std::string>> parts) {
-    std::vector<std::string> lines;
-    for (const auto& part : parts) lines.insert(lines.end(), part.begin(), part.end());
-    return lines;
-}
-
-TEST(ShippedTest, FlagAndTrailsRunToTheirEndAndReturnToTheBatch) {
+TEST(DosShippedTest, FlagAndTrailsRunToTheirEndAndReturnToTheBatch) {
     DosboxSession session;
     session.files = {shipped("flag.com"), shipped("trails.com")};
-    session.commands = batch({{"flag.com"}, record_errorlevel("flag", 0), {"trails.com"}, record_errorlevel("trails", 0),
-                              {"echo batch went on >> RESULTS.TXT"}});
-    const DosboxResult run = run_dosbox(session);
-    ASSERT_TRUE(run.finished) << run.output;
-    EXPECT_EQ(read_text(run.drive + "/RESULTS.TXT"), "flag errorlevel 0\r\ntrails errorlevel 0\r\nbatch went on\r\n");
+    session.commands = {"flag.com", record_errorlevel("flag", 0), "trails.com", record_errorlevel("trails", 0),
+                        "echo batch went on >> RESULTS.TXT"};
+    Dosbox run(session);
+    ASSERT_TRUE(run.finish()) << run.output();
+    EXPECT_EQ(read_text(run.drive() + "/RESULTS.TXT"), "flag errorlevel 0\r\ntrails errorlevel 0\r\nbatch went on\r\n");
 }
 
 // LOADFIX takes 500 KB before trails loads: one of its frames fits in what is left, not both.
-TEST(ShippedTest, TrailsWithTooLittleMemoryPrintsRuntimeError203) {
+TEST(DosShippedTest, TrailsWithTooLittleMemoryPrintsRuntimeError203) {
     DosboxSession session;
     session.files = {shipped("trails.com")};
-    session.commands = batch({{"loadfix -500", "trails.com > TRAILS.TXT"}, record_errorlevel("trails", 203),
-                              {"loadfix -f"}});
-    const DosboxResult run = run_dosbox(session);
-    ASSERT_TRUE(run.finished) << run.output;
-    EXPECT_TRUE(std::regex_match(read_text(run.drive + "/TRAILS.TXT"),
+    session.commands = {"loadfix -500", "trails.com > TRAILS.TXT", record_errorlevel("trails", 203), "loadfix -f"};
+    Dosbox run(session);
+    ASSERT_TRUE(run.finish()) << run.output();
+    EXPECT_TRUE(std::regex_match(read_text(run.drive() + "/TRAILS.TXT"),
                                  std::regex("Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-        << read_text(run.drive + "/TRAILS.TXT");
-    EXPECT_EQ(read_text(run.drive + "/RESULTS.TXT"), "trails errorlevel 203\r\n");
+        << read_text(run.drive() + "/TRAILS.TXT");
+    EXPECT_EQ(read_text(run.drive() + "/RESULTS.TXT"), "trails errorlevel 203\r\n");
 }
 
 struct TimerReport {
@@ -61,18 +54,17 @@ TimerReport timer_report(const std::string& path) {
 // veccheck, run before and after intro, reads vector 8, the timer's count and the BIOS
 // clock: the vector is as found, the timer runs at divisor 59659 (its count never
 // above it) and the clock advances, about 20 ticks a second.
-TEST(ShippedTest, IntroRunsToItsEndAndLeavesVector8AndTheClockRunning) {
+TEST(DosShippedTest, IntroRunsToItsEndAndLeavesVector8AndTheClockRunning) {
     DosboxSession session;
     session.files = {shipped("intro.com"), shipped("veccheck.com")};
     session.cycles = 60000;
-    session.commands = batch({{"veccheck > BEFORE.TXT", "intro.com"}, record_errorlevel("intro", 0),
-                              {"veccheck > AFTER.TXT"}});
-    const DosboxResult run = run_dosbox(session);
-    ASSERT_TRUE(run.finished) << run.output;
-    EXPECT_EQ(read_text(run.drive + "/RESULTS.TXT"), "intro errorlevel 0\r\n");
-    const TimerReport before = timer_report(run.drive + "/BEFORE.TXT");
-    const TimerReport after = timer_report(run.drive + "/AFTER.TXT");
-    ASSERT_FALSE(before.vector.empty()) << read_text(run.drive + "/BEFORE.TXT");
+    session.commands = {"veccheck > BEFORE.TXT", "intro.com", record_errorlevel("intro", 0), "veccheck > AFTER.TXT"};
+    Dosbox run(session);
+    ASSERT_TRUE(run.finish()) << run.output();
+    EXPECT_EQ(read_text(run.drive() + "/RESULTS.TXT"), "intro errorlevel 0\r\n");
+    const TimerReport before = timer_report(run.drive() + "/BEFORE.TXT");
+    const TimerReport after = timer_report(run.drive() + "/AFTER.TXT");
+    ASSERT_FALSE(before.vector.empty()) << read_text(run.drive() + "/BEFORE.TXT");
     EXPECT_EQ(after.vector, before.vector);
     EXPECT_GT(after.largest_count, 59000);
     EXPECT_LE(after.largest_count, 59659);
@@ -81,14 +73,14 @@ TEST(ShippedTest, IntroRunsToItsEndAndLeavesVector8AndTheClockRunning) {
 
 // LOADFIX pushes intro up past segment 0x6000, so its back buffer would overlap its
 // own image: it says so and ends with DOS's code for too little memory.
-TEST(ShippedTest, IntroWhoseBlockCannotHoldItsBackBufferEndsWithAMessage) {
+TEST(DosShippedTest, IntroWhoseBlockCannotHoldItsBackBufferEndsWithAMessage) {
     DosboxSession session;
     session.files = {shipped("intro.com")};
-    session.commands = batch({{"loadfix -400", "intro.com > INTRO.TXT"}, record_errorlevel("intro", 8), {"loadfix -f"}});
-    const DosboxResult run = run_dosbox(session);
-    ASSERT_TRUE(run.finished) << run.output;
-    EXPECT_EQ(read_text(run.drive + "/INTRO.TXT"), "Not enough memory: the program's block does not hold its frame.\r\n");
-    EXPECT_EQ(read_text(run.drive + "/RESULTS.TXT"), "intro errorlevel 8\r\n");
+    session.commands = {"loadfix -400", "intro.com > INTRO.TXT", record_errorlevel("intro", 8), "loadfix -f"};
+    Dosbox run(session);
+    ASSERT_TRUE(run.finish()) << run.output();
+    EXPECT_EQ(read_text(run.drive() + "/INTRO.TXT"), "Not enough memory: the program's block does not hold its frame.\r\n");
+    EXPECT_EQ(read_text(run.drive() + "/RESULTS.TXT"), "intro errorlevel 8\r\n");
 }
 
 }  // namespace
