@@ -24,7 +24,7 @@ constexpr uint8_t not_enough_memory = 8;  // DOS's error code for a block too sm
 
 bool block_shrunk = false;
 
-// FNINIT clears the status word of an x87; with none, nothing stores it.
+// FNINIT sets up an x87 and clears its status word; with none, nothing stores it.
 bool x87_present() {
     uint16_t status = 0x5A5A;
     asm volatile("fninit\n\tfnstsw %0" : "+m"(status));

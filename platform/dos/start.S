@@ -30,7 +30,6 @@ dos_start:
 
     movl $__main_stack_top, %esp
     movw %cs, handler_stack_pointer + 4
-    fninit                              // harmless where there is no x87
 
     // Constructors of static objects, should any need running.
     movw $__init_array_start, %si
