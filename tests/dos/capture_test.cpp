@@ -4,8 +4,6 @@
 // host's OPL2 writes in order at the same times.
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -13,6 +11,7 @@
 #include <thread>
 
 #include "tests/dos/dosbox_session.h"
+#include "tests/support/process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/virtual_display.h"
 
@@ -33,32 +32,10 @@ constexpr const char* capture_mapper =
 
 // Runs a tool to its end, or kills it after the limit; its exit status, or -1.
 int run_tool(const std::vector<std::string>& args, const std::string& display, int limit_seconds = 20) {
-    std::vector<std::string> env_strings{"DISPLAY=" + display, "PATH=/usr/bin:/bin"};
-    std::vector<char*> env;
-    for (auto& s : env_strings) env.push_back(s.data());
-    env.push_back(nullptr);
-    std::vector<std::string> arg_strings = args;
-    std::vector<char*> argv;
-    for (auto& s : arg_strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const bool spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!spawned) return -1;
-    int status = 0;
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
-         waitpid(pid, &status, WNOHANG) != pid; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
-        if (std::chrono::steady_clock::now() > end) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    test_support::Child tool(args);
+    if (!display.empty()) tool.set["DISPLAY"] = display;
+    tool.stdout_path = tool.stderr_path = "/dev/null";
+    return wait_at_most(test_support::start(tool), limit_seconds);
 }
 
 // Presses key in DOSBox's window until DOSBox says what shows it took effect: the first
@@ -105,7 +82,7 @@ std::vector<std::string> picture_crcs(const std::string& avi, const std::string&
                                  "-pix_fmt", "pal8", "-y", raw},
                                 "", 120);
     EXPECT_EQ(status, 0) << "ffmpeg could not decode " << avi;
-    const std::string bytes = read_text(raw);
+    const std::string bytes = test_support::read_file(raw);
     constexpr size_t frame_size = 64000 + 1024;
     std::vector<std::string> crcs;
     for (size_t at = 0; at + frame_size <= bytes.size(); at += frame_size)
@@ -147,7 +124,7 @@ struct OplWrite {
 // capture's snapshot of its register cache: dropped. Codes with the high bit set are
 // the second register set, which an OPL2 has not.
 std::vector<OplWrite> read_raw_opl(const std::string& path, std::vector<int>& registers) {
-    const std::string d = read_text(path);
+    const std::string d = test_support::read_file(path);
     auto byte = [&](size_t at) { return static_cast<uint8_t>(d.at(at)); };
     EXPECT_EQ(d.substr(0, 8), "DBRAWOPL");
     const uint32_t pairs = byte(12) | byte(13) << 8 | byte(14) << 16 | static_cast<uint32_t>(byte(15)) << 24;

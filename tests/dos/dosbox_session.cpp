@@ -1,10 +1,7 @@
 #include "tests/dos/dosbox_session.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -12,26 +9,10 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/support/program_run.h"
-
-extern char** environ;
+#include "tests/support/process.h"
 
 namespace dos_test {
 namespace fs = std::filesystem;
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<nlohmann::json> read_json_lines(const std::string& path) {
-    std::vector<nlohmann::json> records;
-    std::istringstream lines(read_text(path));
-    for (std::string line; std::getline(lines, line);) records.push_back(nlohmann::json::parse(line));
-    return records;
-}
 
 std::string record_errorlevel(const std::string& tag, int level) {
     return "if errorlevel " + std::to_string(level) + " if not errorlevel " + std::to_string(level + 1) + " echo " +
@@ -40,6 +21,21 @@ std::string record_errorlevel(const std::string& tag, int level) {
 
 std::string shipped(const std::string& name) { return std::string(DOS_DIR) + "/" + name; }
 std::string probed(const std::string& name) { return std::string(DOS_PROBE_DIR) + "/" + name; }
+
+int wait_at_most(pid_t pid, int limit_seconds) {
+    if (pid <= 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 namespace {
 
@@ -64,34 +60,24 @@ std::string configuration(const DosboxSession& session, const std::string& folde
 Dosbox::Dosbox(const DosboxSession& session) : folder_(test_support::make_temp_dir()) {
     fs::create_directory(drive());
     fs::create_directory(captures());
-    if (!session.mapper.empty()) std::ofstream(folder_ + "/mapper.map") << session.mapper;
     for (const std::string& file : session.files) fs::copy_file(file, drive() + "/" + fs::path(file).filename().string());
+    if (!session.mapper.empty()) std::ofstream(folder_ + "/mapper.map") << session.mapper;
     const std::string conf_path = folder_ + "/dosbox.conf";
     std::ofstream(conf_path) << configuration(session, folder_);
 
-    // DOSBox keeps its own settings under HOME; a fresh one leaves the user's alone.
-    std::vector<std::string> env_strings{"HOME=" + folder_, "PATH=/usr/bin:/bin", "SDL_AUDIODRIVER=dummy"};
-    env_strings.push_back(session.display.empty() ? "SDL_VIDEODRIVER=dummy" : "DISPLAY=" + session.display);
-    std::vector<char*> env;
-    for (auto& s : env_strings) env.push_back(s.data());
-    env.push_back(nullptr);
-    // Line-buffered, so that has_said sees each line as DOSBox writes it.
-    std::vector<std::string> arg_strings{"stdbuf", "-oL", "dosbox", "-conf", conf_path};
-    std::vector<char*> argv;
-    for (auto& s : arg_strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    const std::string output_path = folder_ + "/dosbox.out";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawnp(&pid_, "stdbuf", &actions, nullptr, argv.data(), env.data()) != 0) {
-        pid_ = -1;
-        std::ofstream(output_path) << "dosbox could not be started: install it (scripts/install-deps)\n";
+    // Line-buffered, so that has_said sees each line as DOSBox writes it. DOSBox keeps
+    // its own settings under HOME: a fresh one leaves the user's alone.
+    test_support::Child child({"stdbuf", "-oL", "dosbox", "-conf", conf_path});
+    child.set = {{"HOME", folder_}, {"SDL_AUDIODRIVER", "dummy"}};
+    if (session.display.empty()) {
+        child.set["SDL_VIDEODRIVER"] = "dummy";
+    } else {
+        child.set["DISPLAY"] = session.display;
     }
-    posix_spawn_file_actions_destroy(&actions);
+    child.stdout_path = folder_ + "/dosbox.out";
+    child.stderr_to_stdout = true;
+    pid_ = test_support::start(child);
+    if (pid_ < 0) std::ofstream(child.stdout_path) << "dosbox could not be started: install it (scripts/install-deps)\n";
 }
 
 Dosbox::~Dosbox() {
@@ -103,24 +89,13 @@ Dosbox::~Dosbox() {
 }
 
 bool Dosbox::finish(int timeout_seconds) {
-    if (pid_ <= 0) return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) != pid_) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            pid_ = -1;
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const int status = wait_at_most(pid_, timeout_seconds);
     pid_ = -1;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return status == 0;
 }
 
 bool Dosbox::has_said(const std::string& text) const { return output().find(text) != std::string::npos; }
 
-std::string Dosbox::output() const { return read_text(folder_ + "/dosbox.out"); }
+std::string Dosbox::output() const { return test_support::read_file(folder_ + "/dosbox.out"); }
 
 }  // namespace dos_test

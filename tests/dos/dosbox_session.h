@@ -5,7 +5,6 @@
 
 #include <sys/types.h>
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -44,8 +43,8 @@ private:
     pid_t pid_ = -1;
 };
 
-std::string read_text(const std::string& path);
-std::vector<nlohmann::json> read_json_lines(const std::string& path);
+// Waits for a child to end, killing it after the limit: its exit status, or -1.
+int wait_at_most(pid_t pid, int limit_seconds);
 
 // The batch line that appends "TAG errorlevel N" to RESULTS.TXT when the last program
 // ended with errorlevel N exactly.

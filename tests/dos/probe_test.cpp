@@ -1,7 +1,8 @@
 // The probe builds in DOSBox against the emulated PC: the same refresh records (intro's
-// still screens outside their text cells, and by glyph shape where the host draws the
-// VGA BIOS font), the same OPL2 writes tick for tick, the same state at exit, and
-// stacks that stayed within their sizes.
+// still screens outside their text cells, and inside them by glyph shape, since
+// DOSBox's DOS writes console text in colour 15 where MS-DOS hands the BIOS colour 7),
+// the same OPL2 writes tick for tick, the same state at exit, and stacks that stayed
+// within their sizes.
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -37,7 +38,7 @@ ProbeRun run_probe(const std::string& program) {
     ProbeRun run;
     run.finished = dosbox.finish();
     run.output = dosbox.output();
-    run.log = read_json_lines(dosbox.drive() + "/PROBE.LOG");
+    run.log = test_support::read_run_log(dosbox.drive() + "/PROBE.LOG");
     return run;
 }
 
@@ -192,9 +193,7 @@ TEST(DosIntroProbeTest, ScreensFlightFadeMusicAndExitMatchTheHost) {
         ASSERT_TRUE(dos_record.contains("outside_text_crc32")) << "refresh " << i + 1 << " shows no console text";
         ASSERT_EQ(dos_record.at("dac_crc32"), host_record.at("dac_crc32")) << "refresh " << i + 1;
         ASSERT_EQ(dos_record.at("outside_text_crc32"), screen->second.outside_text_crc()) << "refresh " << i + 1;
-#if defined(HOST_FONT_IS_VGA_BIOS)
         ASSERT_EQ(dos_record.at("text_shape_crc32"), screen->second.text_shape_crc()) << "refresh " << i + 1;
-#endif
         compared_by_shape.insert(screen->first);
     }
     EXPECT_EQ(compared_by_shape.size(), 2u);  // both screens were seen

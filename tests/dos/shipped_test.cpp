@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "tests/dos/dosbox_session.h"
+#include "tests/support/process.h"
 
 namespace dos_test {
 namespace {
@@ -19,7 +20,7 @@ TEST(DosShippedTest, FlagAndTrailsRunToTheirEndAndReturnToTheBatch) {
                         "echo batch went on >> RESULTS.TXT"};
     Dosbox run(session);
     ASSERT_TRUE(run.finish()) << run.output();
-    EXPECT_EQ(read_text(run.drive() + "/RESULTS.TXT"), "flag errorlevel 0\r\ntrails errorlevel 0\r\nbatch went on\r\n");
+    EXPECT_EQ(test_support::read_file(run.drive() + "/RESULTS.TXT"), "flag errorlevel 0\r\ntrails errorlevel 0\r\nbatch went on\r\n");
 }
 
 // LOADFIX takes 500 KB before trails loads: one of its frames fits in what is left, not both.
@@ -29,10 +30,10 @@ TEST(DosShippedTest, TrailsWithTooLittleMemoryPrintsRuntimeError203) {
     session.commands = {"loadfix -500", "trails.com > TRAILS.TXT", record_errorlevel("trails", 203), "loadfix -f"};
     Dosbox run(session);
     ASSERT_TRUE(run.finish()) << run.output();
-    EXPECT_TRUE(std::regex_match(read_text(run.drive() + "/TRAILS.TXT"),
+    EXPECT_TRUE(std::regex_match(test_support::read_file(run.drive() + "/TRAILS.TXT"),
                                  std::regex("Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-        << read_text(run.drive() + "/TRAILS.TXT");
-    EXPECT_EQ(read_text(run.drive() + "/RESULTS.TXT"), "trails errorlevel 203\r\n");
+        << test_support::read_file(run.drive() + "/TRAILS.TXT");
+    EXPECT_EQ(test_support::read_file(run.drive() + "/RESULTS.TXT"), "trails errorlevel 203\r\n");
 }
 
 struct TimerReport {
@@ -42,7 +43,7 @@ struct TimerReport {
 };
 
 TimerReport timer_report(const std::string& path) {
-    const std::string text = read_text(path);
+    const std::string text = test_support::read_file(path);
     std::smatch m;
     TimerReport report;
     if (std::regex_search(text, m, std::regex("vector 8: ([0-9A-F]{4}:[0-9A-F]{4})"))) report.vector = m[1];
@@ -61,10 +62,10 @@ TEST(DosShippedTest, IntroRunsToItsEndAndLeavesVector8AndTheClockRunning) {
     session.commands = {"veccheck > BEFORE.TXT", "intro.com", record_errorlevel("intro", 0), "veccheck > AFTER.TXT"};
     Dosbox run(session);
     ASSERT_TRUE(run.finish()) << run.output();
-    EXPECT_EQ(read_text(run.drive() + "/RESULTS.TXT"), "intro errorlevel 0\r\n");
+    EXPECT_EQ(test_support::read_file(run.drive() + "/RESULTS.TXT"), "intro errorlevel 0\r\n");
     const TimerReport before = timer_report(run.drive() + "/BEFORE.TXT");
     const TimerReport after = timer_report(run.drive() + "/AFTER.TXT");
-    ASSERT_FALSE(before.vector.empty()) << read_text(run.drive() + "/BEFORE.TXT");
+    ASSERT_FALSE(before.vector.empty()) << test_support::read_file(run.drive() + "/BEFORE.TXT");
     EXPECT_EQ(after.vector, before.vector);
     EXPECT_GT(after.largest_count, 59000);
     EXPECT_LE(after.largest_count, 59659);
@@ -79,8 +80,8 @@ TEST(DosShippedTest, IntroWhoseBlockCannotHoldItsBackBufferEndsWithAMessage) {
     session.commands = {"loadfix -400", "intro.com > INTRO.TXT", record_errorlevel("intro", 8), "loadfix -f"};
     Dosbox run(session);
     ASSERT_TRUE(run.finish()) << run.output();
-    EXPECT_EQ(read_text(run.drive() + "/INTRO.TXT"), "Not enough memory: the program's block does not hold its frame.\r\n");
-    EXPECT_EQ(read_text(run.drive() + "/RESULTS.TXT"), "intro errorlevel 8\r\n");
+    EXPECT_EQ(test_support::read_file(run.drive() + "/INTRO.TXT"), "Not enough memory: the program's block does not hold its frame.\r\n");
+    EXPECT_EQ(test_support::read_file(run.drive() + "/RESULTS.TXT"), "intro errorlevel 8\r\n");
 }
 
 }  // namespace
