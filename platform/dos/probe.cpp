@@ -115,8 +115,8 @@ uint32_t text_shape_crc() {
         const TextCell cell = probe.text_cells[i];
         for (uint16_t y = 0; y < cell_pixels; ++y)
             for (uint16_t x = 0; x < cell_pixels; ++x) {
-                const auto offset = static_cast<uint16_t>((cell.row * cell_pixels + y) * frame_width +
-                                                          cell.column * cell_pixels + x);
+                const auto offset =
+                    static_cast<uint16_t>((cell.row * cell_pixels + y) * frame_width + cell.column * cell_pixels + x);
                 crc = crc_step(crc, video.read_byte(offset) != 0 ? 1 : 0);
             }
     }

@@ -15,8 +15,8 @@ void probe_port_write(uint16_t port, uint8_t value);
 void probe_mode_set(uint8_t mode);
 void probe_cursor(uint8_t row, uint8_t column);
 void probe_text(const char* text);  // a "$"-terminated console string at the cursor
-void probe_pass();  // the host's pacing point: the host records a refresh there
-void probe_tick();  // from the timer interrupt, before the program's handler
+void probe_pass();                  // the host's pacing point: the host records a refresh there
+void probe_tick();                  // from the timer interrupt, before the program's handler
 void probe_interrupt_end();
 void probe_exit(uint8_t exit_status);
 #else

@@ -21,10 +21,7 @@ inline void bios_video(uint16_t ax, uint16_t bx = 0, uint16_t dx = 0) {
 inline DosResult dos_call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint32_t dx = 0) {
     uint32_t eax = ax;
     uint8_t carry;
-    asm volatile("int $0x21\n\tsetc %1"
-                 : "+a"(eax), "=qm"(carry), "+b"(bx), "+c"(cx), "+d"(dx)
-                 :
-                 : "memory", "cc");
+    asm volatile("int $0x21\n\tsetc %1" : "+a"(eax), "=qm"(carry), "+b"(bx), "+c"(cx), "+d"(dx) : : "memory", "cc");
     return {static_cast<uint16_t>(eax), carry != 0};
 }
 

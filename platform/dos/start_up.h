@@ -23,9 +23,7 @@ namespace platform::dos {
 
 inline constexpr uint8_t stack_paint = 0xA5;
 
-inline uint16_t program_paragraphs() {
-    return static_cast<uint16_t>(reinterpret_cast<uint32_t>(__program_paragraphs));
-}
+inline uint16_t program_paragraphs() { return static_cast<uint16_t>(reinterpret_cast<uint32_t>(__program_paragraphs)); }
 
 // The handler the trampoline calls.
 inline InterruptHandler timer_handler = nullptr;

@@ -78,9 +78,9 @@ std::string hex(uint32_t value) {
 // The ZMBV capture decoded to palette indices: ffmpeg's pal8 frames are the 64000
 // indices followed by the 1024-byte palette.
 std::vector<std::string> picture_crcs(const std::string& avi, const std::string& raw) {
-    const int status = run_tool({"ffmpeg", "-v", "error", "-i", avi, "-vsync", "passthrough", "-f", "rawvideo",
-                                 "-pix_fmt", "pal8", "-y", raw},
-                                "", 120);
+    const int status = run_tool(
+        {"ffmpeg", "-v", "error", "-i", avi, "-vsync", "passthrough", "-f", "rawvideo", "-pix_fmt", "pal8", "-y", raw},
+        "", 120);
     EXPECT_EQ(status, 0) << "ffmpeg could not decode " << avi;
     const std::string bytes = test_support::read_file(raw);
     constexpr size_t frame_size = 64000 + 1024;

@@ -1,12 +1,11 @@
 #include "tests/dos/dosbox_session.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <signal.h>
 #include <sstream>
+#include <sys/wait.h>
 #include <thread>
 
 #include "tests/support/process.h"
@@ -60,7 +59,8 @@ std::string configuration(const DosboxSession& session, const std::string& folde
 Dosbox::Dosbox(const DosboxSession& session) : folder_(test_support::make_temp_dir()) {
     fs::create_directory(drive());
     fs::create_directory(captures());
-    for (const std::string& file : session.files) fs::copy_file(file, drive() + "/" + fs::path(file).filename().string());
+    for (const std::string& file : session.files)
+        fs::copy_file(file, drive() + "/" + fs::path(file).filename().string());
     if (!session.mapper.empty()) std::ofstream(folder_ + "/mapper.map") << session.mapper;
     const std::string conf_path = folder_ + "/dosbox.conf";
     std::ofstream(conf_path) << configuration(session, folder_);
@@ -77,7 +77,8 @@ Dosbox::Dosbox(const DosboxSession& session) : folder_(test_support::make_temp_d
     child.stdout_path = folder_ + "/dosbox.out";
     child.stderr_to_stdout = true;
     pid_ = test_support::start(child);
-    if (pid_ < 0) std::ofstream(child.stdout_path) << "dosbox could not be started: install it (scripts/install-deps)\n";
+    if (pid_ < 0)
+        std::ofstream(child.stdout_path) << "dosbox could not be started: install it (scripts/install-deps)\n";
 }
 
 Dosbox::~Dosbox() {

@@ -3,9 +3,8 @@
 // the DOS files copied in, a batch of commands run at fixed cycles, DOSBox ended by
 // the batch's last command. Headless unless a display is given.
 
-#include <sys/types.h>
-
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace dos_test {
@@ -14,8 +13,8 @@ struct DosboxSession {
     std::vector<std::string> files;     // copied into drive C under their own names
     std::vector<std::string> commands;  // the batch, run from C:
     int cycles = 30000;
-    std::string display;     // an X display to open DOSBox's window on; empty: headless
-    std::string mapper;      // a key mapper file of the run's own, where not empty
+    std::string display;  // an X display to open DOSBox's window on; empty: headless
+    std::string mapper;   // a key mapper file of the run's own, where not empty
 };
 
 // One DOSBox run, started by the constructor; its folder (drive C, DOSBox's settings

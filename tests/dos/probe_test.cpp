@@ -134,7 +134,8 @@ struct StillScreen {
         std::vector<uint8_t> shapes;
         for (const Cell& cell : cells)
             for (int y = 0; y < 8; ++y)
-                for (int x = 0; x < 8; ++x) shapes.push_back(picture[320 * (8 * cell.row + y) + 8 * cell.column + x] != 0);
+                for (int x = 0; x < 8; ++x)
+                    shapes.push_back(picture[320 * (8 * cell.row + y) + 8 * cell.column + x] != 0);
         return hex(crc_of(shapes));
     }
 };
@@ -158,19 +159,22 @@ TEST(DosIntroProbeTest, ScreensFlightFadeMusicAndExitMatchTheHost) {
     // The console's lines land in the cells the screens name.
     std::vector<json> expected_text;
     for (const auto& line : intro::title_lines)
-        expected_text.push_back({{"event", "text"}, {"row", line.row}, {"column", line.column},
+        expected_text.push_back({{"event", "text"},
+                                 {"row", line.row},
+                                 {"column", line.column},
                                  {"length", std::string(line.text).find('$')}});
     for (const auto& line : intro::closing_lines)
-        expected_text.push_back({{"event", "text"}, {"row", line.row}, {"column", line.column},
+        expected_text.push_back({{"event", "text"},
+                                 {"row", line.row},
+                                 {"column", line.column},
                                  {"length", std::string(line.text).find('$')}});
     EXPECT_EQ(of_kind(dos.log, "text"), expected_text);
 
     // The host's still screens, known by their CRC in its log.
     std::map<std::string, StillScreen> still_screens;
-    for (StillScreen screen : {StillScreen{test_support::still_screen_picture(test_support::title_texts),
-                                           cells_of(intro::title_lines)},
-                               StillScreen{test_support::still_screen_picture(test_support::closing_texts),
-                                           cells_of(intro::closing_lines)}})
+    for (StillScreen screen :
+         {StillScreen{test_support::still_screen_picture(test_support::title_texts), cells_of(intro::title_lines)},
+          StillScreen{test_support::still_screen_picture(test_support::closing_texts), cells_of(intro::closing_lines)}})
         still_screens[hex(crc_of(screen.picture))] = screen;
 
     // One record per retrace of the screens and the fade and one per pass of the flight,

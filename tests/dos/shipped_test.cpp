@@ -20,7 +20,8 @@ TEST(DosShippedTest, FlagAndTrailsRunToTheirEndAndReturnToTheBatch) {
                         "echo batch went on >> RESULTS.TXT"};
     Dosbox run(session);
     ASSERT_TRUE(run.finish()) << run.output();
-    EXPECT_EQ(test_support::read_file(run.drive() + "/RESULTS.TXT"), "flag errorlevel 0\r\ntrails errorlevel 0\r\nbatch went on\r\n");
+    EXPECT_EQ(test_support::read_file(run.drive() + "/RESULTS.TXT"),
+              "flag errorlevel 0\r\ntrails errorlevel 0\r\nbatch went on\r\n");
 }
 
 // LOADFIX takes 500 KB before trails loads: one of its frames fits in what is left, not both.
@@ -48,7 +49,8 @@ TimerReport timer_report(const std::string& path) {
     TimerReport report;
     if (std::regex_search(text, m, std::regex("vector 8: ([0-9A-F]{4}:[0-9A-F]{4})"))) report.vector = m[1];
     if (std::regex_search(text, m, std::regex("timer count: up to ([0-9]+)"))) report.largest_count = std::stoi(m[1]);
-    if (std::regex_search(text, m, std::regex("clock ticks in 20 refreshes: ([0-9]+)"))) report.clock_ticks = std::stoi(m[1]);
+    if (std::regex_search(text, m, std::regex("clock ticks in 20 refreshes: ([0-9]+)")))
+        report.clock_ticks = std::stoi(m[1]);
     return report;
 }
 
@@ -80,7 +82,8 @@ TEST(DosShippedTest, IntroWhoseBlockCannotHoldItsBackBufferEndsWithAMessage) {
     session.commands = {"loadfix -400", "intro.com > INTRO.TXT", record_errorlevel("intro", 8), "loadfix -f"};
     Dosbox run(session);
     ASSERT_TRUE(run.finish()) << run.output();
-    EXPECT_EQ(test_support::read_file(run.drive() + "/INTRO.TXT"), "Not enough memory: the program's block does not hold its frame.\r\n");
+    EXPECT_EQ(test_support::read_file(run.drive() + "/INTRO.TXT"),
+              "Not enough memory: the program's block does not hold its frame.\r\n");
     EXPECT_EQ(test_support::read_file(run.drive() + "/RESULTS.TXT"), "intro errorlevel 8\r\n");
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 // An X server of a test's own (Xvfb), for the window tests and DOSBox's window.
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "tests/support/process.h"
 
@@ -46,7 +45,8 @@ private:
     void start() {
         int fds[2];
         if (pipe(fds) != 0) return;
-        Child server({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x960x24", "-nolisten", "tcp", "-noreset"});
+        Child server({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x960x24", "-nolisten", "tcp",
+                      "-noreset"});
         server.stderr_path = "/dev/null";
         server.close_in_child = {fds[0]};
         pid_ = test_support::start(server);
