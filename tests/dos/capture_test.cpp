@@ -120,9 +120,12 @@ struct OplWrite {
 };
 
 // A DOSBox Raw OPL 2.0 file: header, code map, then (code, value) pairs, where two codes
-// stand for delays in milliseconds. The first block, before the first delay, is the
-// capture's snapshot of its register cache: dropped. Codes with the high bit set are
-// the second register set, which an OPL2 has not.
+// stand for delays in milliseconds. It starts at the first key-on with a snapshot of
+// its register cache, then the rest of that tick's writes, which can straddle a
+// millisecond: everything in the first half tick (7 ms; ticks come every 14.25) is
+// dropped. Codes with the high bit set are the second register set, which an OPL2 has not.
+constexpr double first_tick_ms = 7;
+
 std::vector<OplWrite> read_raw_opl(const std::string& path, std::vector<int>& registers) {
     const std::string d = test_support::read_file(path);
     auto byte = [&](size_t at) { return static_cast<uint8_t>(d.at(at)); };
@@ -138,7 +141,7 @@ std::vector<OplWrite> read_raw_opl(const std::string& path, std::vector<int>& re
             ms += value + 1;
         } else if (code == long_delay) {
             ms += (value + 1) * 256;
-        } else if (code < 0x80 && ms > 0) {
+        } else if (code < 0x80 && ms >= first_tick_ms) {
             writes.push_back({ms, registers.at(code), value});
         }
     }
