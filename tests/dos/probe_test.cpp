@@ -140,6 +140,12 @@ struct StillScreen {
     }
 };
 
+// What the probe records for a line of console text.
+json text_record(const intro::ScreenLine& line) {
+    return {
+        {"event", "text"}, {"row", line.row}, {"column", line.column}, {"length", std::string(line.text).find('$')}};
+}
+
 // The OPL2 writes grouped by tick: group 0 holds those made before the first tick.
 std::vector<std::vector<std::pair<int, int>>> writes_by_tick(const std::vector<json>& log) {
     std::vector<std::vector<std::pair<int, int>>> groups(1);
@@ -158,21 +164,14 @@ TEST(DosIntroProbeTest, ScreensFlightFadeMusicAndExitMatchTheHost) {
 
     // The console's lines land in the cells the screens name.
     std::vector<json> expected_text;
-    for (const auto& line : intro::title_lines)
-        expected_text.push_back({{"event", "text"},
-                                 {"row", line.row},
-                                 {"column", line.column},
-                                 {"length", std::string(line.text).find('$')}});
-    for (const auto& line : intro::closing_lines)
-        expected_text.push_back({{"event", "text"},
-                                 {"row", line.row},
-                                 {"column", line.column},
-                                 {"length", std::string(line.text).find('$')}});
+    expected_text.reserve(intro::title_lines.size() + intro::closing_lines.size());
+    for (const auto& line : intro::title_lines) expected_text.push_back(text_record(line));
+    for (const auto& line : intro::closing_lines) expected_text.push_back(text_record(line));
     EXPECT_EQ(of_kind(dos.log, "text"), expected_text);
 
     // The host's still screens, known by their CRC in its log.
     std::map<std::string, StillScreen> still_screens;
-    for (StillScreen screen :
+    for (const StillScreen& screen :
          {StillScreen{test_support::still_screen_picture(test_support::title_texts), cells_of(intro::title_lines)},
           StillScreen{test_support::still_screen_picture(test_support::closing_texts), cells_of(intro::closing_lines)}})
         still_screens[hex(crc_of(screen.picture))] = screen;
