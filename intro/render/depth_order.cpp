@@ -16,6 +16,22 @@ DepthEntry entry_of_box(uint16_t b) {
     return {screen_vertices[first_corner].depth, first_corner, static_cast<uint16_t>(b + 1)};
 }
 
+// The packed words greatest first. On DOS, where the code's size counts and 70 words
+// are few, an insertion sort, a few dozen bytes against std::sort's 900: the words
+// are distinct, so both give the same order.
+void sort_descending(std::array<uint32_t, box_count>& words) {
+#if defined(PC_DOS)
+    for (uint16_t i = 1; i < box_count; ++i) {
+        const uint32_t word = words[i];
+        uint16_t j = i;
+        for (; j > 0 && words[j - 1] < word; --j) words[j] = words[j - 1];
+        words[j] = word;
+    }
+#else
+    std::sort(words.begin(), words.end(), std::greater<>());
+#endif
+}
+
 // The list in box order, sorted by exchange, greatest key first. Swapping equal keys too
 // leaves them with the higher box number first. Each key is packed with its box number
 // into one word: no two words are equal, so the words have one descending order, the
@@ -23,7 +39,7 @@ DepthEntry entry_of_box(uint16_t b) {
 void build_sorted_depth_list() {
     std::array<uint32_t, box_count> order{};
     for (uint16_t b = 0; b < box_count; ++b) order[b] = uint32_t{entry_of_box(b).key} << 16 | b;
-    std::sort(order.begin(), order.end(), std::greater<>());
+    sort_descending(order);
     for (uint16_t i = 0; i < box_count; ++i) depth_order.depth_list[i] = entry_of_box(static_cast<uint16_t>(order[i] & 0xFFFF));
 }
 

@@ -2,6 +2,7 @@
 // port instructions, the interrupt flag, vector 8 through the timer trampoline, frames
 // over far memory and heap frames from DOS.
 
+#include "platform/dos/flight_timing.h"
 #include "platform/dos/probe.h"
 #include "platform/dos/real_mode.h"
 #include "platform/dos/start_up.h"
@@ -60,6 +61,7 @@ void flush_keyboard() { dos_call(0x0C00); }
 
 void terminate(uint8_t exit_status) {
     probe_exit(exit_status);
+    timing_exit();
     dos_call(static_cast<uint16_t>(0x4C00 | exit_status));
     __builtin_unreachable();
 }
@@ -115,7 +117,10 @@ Frame allocate_frame() {
     return result.failed ? Frame() : Frame(result.ax);
 }
 
-void pacing_point() { probe_pass(); }
+void pacing_point() {
+    probe_pass();
+    timing_pass();
+}
 
 int run_program(const Program& program, int, char**) {
     if (&program_uses_x87 != nullptr && !x87_present()) {
@@ -132,6 +137,7 @@ int run_program(const Program& program, int, char**) {
 // Called by the timer trampoline on its own stack, with the program's segments loaded.
 extern "C" void dos_timer_entry() {
     platform::dos::probe_tick();
+    platform::dos::timing_tick();
     platform::dos::timer_handler();
     platform::dos::probe_interrupt_end();
 }
