@@ -16,12 +16,10 @@ SECTIONS
         *(.text .text.*)
     }
     .rodata : { *(.rodata .rodata.*) }
-    .init_array : {
-        __init_array_start = .;
-        KEEP(*(SORT(.init_array.*)))
-        KEEP(*(.init_array))
-        __init_array_end = .;
-    }
+    /* The start-up code runs no static constructors: the programs' state is all
+       constant-initialised, and a constructor would be a mistake. */
+    .init_array : { KEEP(*(SORT(.init_array.*))) KEEP(*(.init_array)) }
+    ASSERT(SIZEOF(.init_array) == 0, "a static constructor would never run: initialise the object as a constant")
     .data : { *(.data .data.*) }
     .bss (NOLOAD) : {
         __bss_start = .;

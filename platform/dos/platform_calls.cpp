@@ -101,7 +101,7 @@ void enable_interrupts() { asm volatile("sti" : : : "memory"); }
 // program ends at once, in text mode, with a message and DOS's code for too little memory.
 Frame segment_frame(uint16_t segment) {
     if (!frame_is_ours(segment)) {
-        display_string("Not enough memory: the program's block does not hold its frame.\r\n$");
+        display_string("Not enough memory.\r\n$");
         terminate(not_enough_memory);
     }
     return Frame(segment);

@@ -8,43 +8,43 @@
     .globl dos_start
 dos_start:
     cld
+#if !defined(PC_DOS_PACKED)
     // The image, its zeroed data and both stacks must fit in the block DOS granted.
+    // (A packed file's stub has made sure of a whole 64 KiB segment already.)
     movw 0x02, %ax                      // PSP: the segment past the block
     movw %cs, %bx
     subw %bx, %ax
     cmpw $__program_paragraphs, %ax
     jb no_memory
+#endif
 
-    // Zero .bss (DOS leaves whatever the memory held) and paint both stacks, so that
-    // a test build can read back how deep each one went.
+    // Zero .bss (DOS leaves whatever the memory held); in the probe build, paint both
+    // stacks too, so that it can read back how deep each one went.
     movw $__bss_start, %di
+#if defined(PC_DOS_PROBE)
     movw $__bss_end, %cx
     subw %di, %cx
     xorb %al, %al
     rep stosb
-    movw $__stacks_start, %di
     movw $__stacks_end, %cx
     subw %di, %cx
     movb $0xA5, %al
+#else
+    movw $__bss_end, %cx
+    subw %di, %cx
+    xorb %al, %al
+#endif
     rep stosb
 
     movl $__main_stack_top, %esp
     movw %cs, handler_stack_pointer + 4
-
-    // Constructors of static objects, should any need running.
-    movw $__init_array_start, %si
-1:  cmpw $__init_array_end, %si
-    jae 2f
-    calll *(%si)
-    addw $4, %si
-    jmp 1b
-2:
     pushl $0                            // argv
     pushl $0                            // argc
     calll main
     movb $0x4C, %ah                     // main's status in AL
     int $0x21
 
+#if !defined(PC_DOS_PACKED)
 no_memory:
     movw $no_memory_message, %dx
     movb $0x09, %ah
@@ -55,6 +55,7 @@ no_memory:
     .section .rodata.start, "a"
 no_memory_message:
     .ascii "Not enough memory to run this program.\r\n$"
+#endif
 
 // The timer's trampoline: the processor's interrupt entry loads CS:IP only and pushes
 // onto whatever stack was in use (the program's, or DOS's or a BIOS's during a

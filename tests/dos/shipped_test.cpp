@@ -82,8 +82,7 @@ TEST(DosShippedTest, IntroWhoseBlockCannotHoldItsBackBufferEndsWithAMessage) {
     session.commands = {"loadfix -400", "intro.com > INTRO.TXT", record_errorlevel("intro", 8), "loadfix -f"};
     Dosbox run(session);
     ASSERT_TRUE(run.finish()) << run.output();
-    EXPECT_EQ(test_support::read_file(run.drive() + "/INTRO.TXT"),
-              "Not enough memory: the program's block does not hold its frame.\r\n");
+    EXPECT_EQ(test_support::read_file(run.drive() + "/INTRO.TXT"), "Not enough memory.\r\n");
     EXPECT_EQ(test_support::read_file(run.drive() + "/RESULTS.TXT"), "intro errorlevel 8\r\n");
 }
 

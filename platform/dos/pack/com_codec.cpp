@@ -131,7 +131,7 @@ struct Token {
 // that is given each context index and bit.
 template <typename Sink>
 void emit_tree(Sink& sink, uint16_t base, int bits, uint32_t value) {
-    uint32_t node = 1;
+    uint32_t node = 1u << (8 - bits);
     for (int i = bits - 1; i >= 0; --i) {
         const int bit = static_cast<int>(value >> i) & 1;
         sink(static_cast<uint16_t>(base + node), bit);
@@ -299,9 +299,47 @@ Encoded encode(std::span<const uint8_t> image, const std::vector<Token>& tokens)
     return result;
 }
 
+// The 32-bit near calls (0x66 0xE8 and a 32-bit displacement): the low word of each
+// displacement is made the target's offset, so that calls to one function are the same
+// bytes wherever they stand. Found left to right, each call passed over whole.
+constexpr size_t call_bytes = 6;
+
+bool is_call(std::span<const uint8_t> image, size_t at) {
+    return at + call_bytes <= image.size() && image[at] == 0x66 && image[at + 1] == 0xE8;
+}
+
+template <typename Change>
+void for_each_call(std::vector<uint8_t>& image, Change change) {
+    for (size_t at = 0; at + call_bytes <= image.size();) {
+        if (!is_call(image, at)) {
+            ++at;
+            continue;
+        }
+        const auto next = static_cast<uint16_t>(load_offset + at + call_bytes);
+        const auto word = static_cast<uint16_t>(image[at + 2] | image[at + 3] << 8);
+        const uint16_t changed = change(word, next);
+        image[at + 2] = static_cast<uint8_t>(changed);
+        image[at + 3] = static_cast<uint8_t>(changed >> 8);
+        at += call_bytes;
+    }
+}
+
 }  // namespace
 
-std::vector<uint8_t> compress(std::span<const uint8_t> image) {
+std::vector<uint8_t> calls_to_targets(std::span<const uint8_t> image) {
+    std::vector<uint8_t> out(image.begin(), image.end());
+    for_each_call(out, [](uint16_t displacement, uint16_t next) { return static_cast<uint16_t>(displacement + next); });
+    return out;
+}
+
+std::vector<uint8_t> targets_to_calls(std::span<const uint8_t> image) {
+    std::vector<uint8_t> out(image.begin(), image.end());
+    for_each_call(out, [](uint16_t target, uint16_t next) { return static_cast<uint16_t>(target - next); });
+    return out;
+}
+
+std::vector<uint8_t> compress(std::span<const uint8_t> original) {
+    const std::vector<uint8_t> image = calls_to_targets(original);
     Prices prices = Prices::uniform();
     std::vector<uint8_t> best;
     for (int round = 0; round < parse_rounds; ++round) {
@@ -318,9 +356,9 @@ Decoded decompress(std::span<const uint8_t> packed, size_t size) {
     RangeDecoder coder(packed);
     auto bit = [&](uint16_t ctx) { return coder.decode(probabilities[ctx]); };
     auto tree = [&](uint16_t base, int bits) {
-        uint32_t node = 1;
-        for (int i = 0; i < bits; ++i) node = node << 1 | static_cast<uint32_t>(bit(static_cast<uint16_t>(base + node)));
-        return node - (1u << bits);
+        uint32_t node = 1u << (8 - bits);
+        while (node < 256) node = node << 1 | static_cast<uint32_t>(bit(static_cast<uint16_t>(base + node)));
+        return node - 256;
     };
     auto gamma = [&](uint16_t base) {
         uint32_t value = 1;
@@ -351,6 +389,7 @@ Decoded decompress(std::span<const uint8_t> packed, size_t size) {
         for (uint32_t i = 0; i < length; ++i) write(out[out.size() - state.last_distance]);
         state.after_match = true;
     }
+    result.image = targets_to_calls(result.image);
     result.ok = !coder.overran();
     return result;
 }

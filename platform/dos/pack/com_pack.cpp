@@ -16,8 +16,7 @@ namespace {
 
 using namespace platform::dos::pack;
 
-constexpr uint16_t load_offset = 0x100;
-constexpr uint16_t decoder_top = 0xE000;  // as in unpack_stub.S
+constexpr uint16_t decoder_top = 0xC000;  // as in unpack_stub.S
 constexpr uint16_t marker_move_last = 0x7A11;
 constexpr uint16_t marker_move_count = 0x7A22;
 constexpr uint16_t marker_packed = 0x7A33;
@@ -48,7 +47,9 @@ void fill_marker(std::vector<uint8_t>& part, uint16_t marker, size_t value, cons
 }
 
 std::vector<uint8_t> pack(std::vector<uint8_t> mover, std::vector<uint8_t> decoder, const std::vector<uint8_t>& image) {
-    if (image.empty() || image.size() > max_image_bytes) throw Failure{"the image is empty or too large for one segment"};
+    if (image.size() > max_image_bytes) throw Failure{"the image is too large for one segment"};
+    // The decoder's pass over the calls reads six bytes at a time.
+    if (image.size() < 6) return image;
     const std::vector<uint8_t> packed = compress(image);
     const Decoded check = decompress(packed, image.size());
     if (!check.ok || check.image != image) throw Failure{"the packed image does not decode to the image"};

@@ -13,18 +13,19 @@
 
     .code16
 
-decoder_top = 0xE000                        // the decoder ends here; probabilities follow
-probabilities = decoder_top
-probability_count = 2131                    // context::count in com_codec.h
-last_distance = probabilities + 2 * probability_count
+decoder_top = 0xC000                        // the decoder ends here; probabilities follow
+probabilities = decoder_top                 // 32-bit words of 12-bit probabilities
+probability_count = 2371                    // context::count in com_codec.h
+last_distance = probabilities + 4 * probability_count
 probability_half = 2048
 needed_paragraphs = 0x1000
-// Word offsets of the contexts, as in com_codec.h.
-ctx_repeat = probabilities + 2 * 2
-ctx_length = probabilities + 2 * 3
-ctx_distance = probabilities + 2 * 35
-ctx_distance_tree = probabilities + 2 * 67
-ctx_literal = probabilities + 2 * 83
+// The contexts, as in com_codec.h.
+ctx_after_match = probabilities + 4 * 1
+ctx_repeat = probabilities + 4 * 2
+ctx_length = probabilities + 4 * 3
+ctx_distance = probabilities + 4 * 35
+ctx_distance_tree = probabilities + 4 * 67
+ctx_literal = probabilities + 4 * 323
 
 marker_move_last = 0x7A11                   // offset of the file's last byte
 marker_move_count = 0x7A22                  // bytes of packed image and decoder
@@ -53,7 +54,7 @@ no_memory:
     movw $0x4C08, %ax                       // DOS's code for too little memory
     int $0x21
 message:
-    .ascii "Not enough memory to run this program.\r\n$"
+    .ascii "Not enough memory.\r\n$"
 
 // The decoder. Between tokens: SI the next packed byte, DI the next image byte,
 // EDX the range decoder's code, EBP its range; BX the match flag's context.
@@ -61,13 +62,14 @@ message:
 decoder:
     movw $probabilities, %di
     movw $probability_count, %cx
-    movw $probability_half, %ax
-    rep stosw
+    xorl %eax, %eax
+    movb $probability_half >> 8, %ah
+    rep stosl
     movw $marker_packed, %si
     movw $0x100, %di
-    movb $0, -1(%di)                        // the byte before the image, for the first literal's context
+    movb %al, -1(%di)                       // the byte before the image, for the first literal's context
     orl $-1, %ebp
-    movw $4, %cx
+    movb $4, %cl
 1:  shll $8, %edx
     lodsb
     movb %al, %dl
@@ -82,12 +84,11 @@ token:
     // A literal: its tree chosen by the top three bits of the byte before.
     movzbw -1(%di), %ax
     andb $0xE0, %al
-    shlw $4, %ax
+    shlw $5, %ax
     addw $ctx_literal, %ax
     xchgw %ax, %bx
-    movb $8, %ah
+    movw $1, %ax
     call tree
-    movb %cl, %al
     stosb
     jmp after_literal
 match:
@@ -99,91 +100,99 @@ match:
 distance:
     movw $ctx_distance, %bx
     call gamma
-    shlw $4, %cx
-    pushw %cx
+    pushw %ax
     movw $ctx_distance_tree, %bx
-    movb $4, %ah
+    movw $0x10, %ax
     call tree
-    popw %ax
+    popw %cx
+    shlw $4, %cx
     addw %cx, %ax
-    subw $31, %ax                           // ((gamma - 1) << 4) + low bits + 1
+    subw $0x10F, %ax                        // ((gamma - 1) << 4) + low bits + 1
     movw %ax, last_distance
 length:
     movw $ctx_length, %bx
     call gamma
+    xchgw %ax, %cx
     incw %cx
     pushw %si
     movw %di, %si
     subw last_distance, %si
     rep movsb
     popw %si
-    movw $probabilities + 2, %bx
+    movw $ctx_after_match, %bx
     jmp token
+
+// The calls' target offsets back to displacements, as com_codec.cpp found them.
 decoded:
+    subw $5, %di                            // a call starts below the image's end - 5
+    movw $0x100, %bx
+1:  cmpw $0xE866, (%bx)
+    jne 2f
+    leaw 6(%bx), %ax
+    subw %ax, 2(%bx)
+    movw %ax, %bx
+    jmp 3f
+2:  incw %bx
+3:  cmpw %di, %bx
+    jb 1b
     pushw $0x100
     ret
 
-// AH bits through the binary tree whose node 1 is the word after BX: CX ends as
-// (1 << AH) + the bits read.
+// The bits of a binary tree of contexts at BX, from node AX until the node reaches 256:
+// AL ends as the bits read.
 tree:
-    movw $1, %cx
-1:  pushw %bx
-    addw %cx, %bx
+    pushw %bx
+    movw %ax, %cx
+    shlw $2, %cx
     addw %cx, %bx
     call bit
     popw %bx
-    adcw %cx, %cx
-    decb %ah
-    jnz 1b
+    adcw %ax, %ax
+    testb %ah, %ah
+    jz tree
     ret
 
 // A number of one or more bits from the contexts from BX up: after the implicit top
-// bit, a "more" flag and the bit for each further one. CX ends as the number.
+// bit, a "more" flag and the bit for each further one. AX ends as the number.
 gamma:
-    movw $1, %cx
+    movw $1, %ax
 1:  call bit
     jnc 2f
-    incw %bx
-    incw %bx
+    addw $4, %bx
     call bit
-    adcw %cx, %cx
-    incw %bx
-    incw %bx
+    adcw %ax, %ax
+    addw $4, %bx
     jmp 1b
 2:  ret
 
 // One bit in the probability at BX, returned in the carry flag; the probability moves
-// a 16th of the way toward it. Keeps every register but the coder's.
+// a 16th of the way toward it. Changes ECX and the coder's registers only.
 bit:
-    pushl %eax
-    pushl %ecx
-    movzwl (%bx), %eax
     movl %ebp, %ecx
     shrl $12, %ecx
-    imull %eax, %ecx                        // the bound between 0 and 1
+    imull (%bx), %ecx                       // the bound between 0 and 1
     cmpl %ecx, %edx
     jae 1f
     movl %ecx, %ebp
     movw $4096, %cx
-    subw %ax, %cx
+    subw (%bx), %cx
     shrw $4, %cx
     addw %cx, (%bx)                         // never carries: CF = 0
     jmp 2f
 1:  subl %ecx, %edx
     subl %ecx, %ebp
-    shrw $4, %ax
-    subw %ax, (%bx)
+    movw (%bx), %cx
+    shrw $4, %cx
+    subw %cx, (%bx)
     stc
 2:  pushf
 3:  cmpl $0x1000000, %ebp
     jae 4f
     shll $8, %ebp
     shll $8, %edx
-    lodsb
-    movb %al, %dl
+    movb (%si), %dl
+    incw %si
     jmp 3b
 4:  popf
-    popl %ecx
-    popl %eax
     ret
 decoder_end:
