@@ -13,7 +13,8 @@ namespace {
 constexpr uint32_t probability_one = 1u << probability_bits;
 constexpr uint16_t probability_half = probability_one / 2;
 constexpr uint32_t top_of_range = 1u << 24;
-constexpr int min_match = 2;
+constexpr uint32_t min_match = 2;
+constexpr uint32_t long_match = 64;
 constexpr int parse_rounds = 6;
 
 void adapt(uint16_t& p, int bit) {
@@ -237,10 +238,13 @@ std::vector<Token> parse(std::span<const uint8_t> image, const Prices& prices) {
             advance(state[to], token);
         }
     };
+    size_t inside_long_match_until = 0;
     for (size_t i = 0; i < n; ++i) {
         const TokenState& here = state[i];
         const uint8_t previous = i == 0 ? 0 : image[i - 1];
         relax(i, {}, price_of(prices, [&](auto& s) { emit_literal(s, here, previous, image[i]); }));
+        // Within a long match no match is looked for: it would cost time, not bytes.
+        if (i < inside_long_match_until) continue;
         // The nearest distance for each length.
         uint32_t longest = 0;
         for (size_t d = 1; d <= i; ++d) {
@@ -250,13 +254,15 @@ std::vector<Token> parse(std::span<const uint8_t> image, const Prices& prices) {
             longest = std::max(longest, length);
             if (i + longest == n) break;
         }
-        for (uint32_t l = min_match; l <= longest; ++l) {
+        if (longest >= long_match) inside_long_match_until = i + longest;
+        // A long match is taken whole: its shorter lengths would only cost time.
+        for (uint32_t l = longest >= long_match ? longest : min_match; l <= longest; ++l) {
             const TokenState at = here;
             relax(i, {l, nearest[l]}, price_of(prices, [&](auto& s) { emit_match(s, at, nearest[l], l); }));
         }
         if (!here.after_match && here.last_distance != 0 && here.last_distance <= i) {
             const uint32_t length = match_length(image, i, here.last_distance);
-            for (uint32_t l = min_match; l <= length; ++l) {
+            for (uint32_t l = length >= long_match ? length : min_match; l <= length; ++l) {
                 const TokenState at = here;
                 relax(i, {l, here.last_distance},
                       price_of(prices, [&](auto& s) { emit_match(s, at, at.last_distance, l); }));
