@@ -373,7 +373,8 @@ Decoded decompress(std::span<const uint8_t> packed, size_t size) {
         return value;
     };
     auto write = [&](uint8_t byte) {
-        const size_t ahead = result.image.size() + 1 > coder.consumed() ? result.image.size() + 1 - coder.consumed() : 0;
+        const size_t ahead =
+            result.image.size() + 1 > coder.consumed() ? result.image.size() + 1 - coder.consumed() : 0;
         result.lead = std::max(result.lead, ahead);
         result.image.push_back(byte);
     };

@@ -15,7 +15,7 @@
 
 decoder_top = 0xC000                        // the decoder ends here; probabilities follow
 probabilities = decoder_top                 // 32-bit words of 12-bit probabilities
-probability_count = 2371                    // context::count in com_codec.h
+probability_count = 2371                    // context::count in com_codec.h (com_pack.cpp checks)
 last_distance = probabilities + 4 * probability_count
 probability_half = 2048
 needed_paragraphs = 0x1000
