@@ -6,6 +6,7 @@
 #include "platform/dos/flight_timing.h"
 
 #include "platform/dos/real_mode.h"
+#include "platform/dos/text_output.h"
 
 namespace platform::dos {
 namespace {
@@ -14,22 +15,6 @@ volatile uint32_t ticks;
 uint32_t passes;
 uint32_t first_pass_tick;
 uint32_t last_pass_tick;
-
-char* append_number(char* out, uint32_t value) {
-    char digits[10];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (n > 0) *out++ = digits[--n];
-    return out;
-}
-
-char* append_text(char* out, const char* text) {
-    while (*text) *out++ = *text++;
-    return out;
-}
 
 }  // namespace
 
@@ -44,9 +29,9 @@ void timing_pass() {
 void timing_exit() {
     char line[48];
     char* end = append_text(line, "passes ");
-    end = append_number(end, passes);
+    end = append_decimal(end, passes);
     end = append_text(end, " ticks ");
-    end = append_number(end, last_pass_tick - first_pass_tick);
+    end = append_decimal(end, last_pass_tick - first_pass_tick);
     end = append_text(end, "\r\n");
     const DosResult created = dos_call(0x3C00, 0, 0, reinterpret_cast<uint32_t>("TIMING.TXT"));
     if (created.failed) return;

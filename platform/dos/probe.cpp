@@ -9,6 +9,7 @@
 
 #include "platform/dos/real_mode.h"
 #include "platform/dos/start_up.h"
+#include "platform/dos/text_output.h"
 #include "platform/platform.h"
 
 namespace platform::dos {
@@ -143,13 +144,7 @@ struct Line {
         return *this;
     }
     Line& operator<<(uint32_t value) {
-        char digits[10];
-        int n = 0;
-        do {
-            digits[n++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        while (n > 0) text[length++] = digits[--n];
+        length = static_cast<uint16_t>(append_decimal(text.data() + length, value) - text.data());
         return *this;
     }
     Line& hex(uint32_t value, int digits) {

@@ -5,33 +5,21 @@
 
 #include <cstdint>
 
+#include "platform/dos/text_output.h"
 #include "platform/platform.h"
 
 namespace {
+
+using platform::dos::append_decimal;
+using platform::dos::append_text;
 
 constexpr uint16_t bios_data_segment = 0x40;
 constexpr uint16_t bios_tick_count = 0x6C;
 constexpr int refreshes_to_watch = 20;
 
-char* append(char* out, const char* text) {
-    while (*text) *out++ = *text++;
-    return out;
-}
-
 char* append_hex(char* out, uint16_t value) {
     constexpr char digits[] = "0123456789ABCDEF";
     for (int shift = 12; shift >= 0; shift -= 4) *out++ = digits[(value >> shift) & 0xF];
-    return out;
-}
-
-char* append_decimal(char* out, uint32_t value) {
-    char digits[10];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (n > 0) *out++ = digits[--n];
     return out;
 }
 
@@ -55,11 +43,11 @@ bool in_retrace() { return platform::in_port(platform::port::input_status) & pla
 int main() {
     char line[96];
     const platform::InterruptVector vector = platform::get_interrupt_vector(platform::timer_interrupt);
-    char* out = append(line, "vector 8: ");
+    char* out = append_text(line, "vector 8: ");
     out = append_hex(out, vector.segment);
     *out++ = ':';
     out = append_hex(out, vector.offset);
-    append(out, "\r\n$");
+    append_text(out, "\r\n$");
     platform::display_string(line);
 
     // The retrace is the clock here: it keeps time whatever the timer does.
@@ -75,11 +63,11 @@ int main() {
     }
     const uint16_t ticks = static_cast<uint16_t>(bios_ticks() - first_tick);
 
-    out = append(line, "timer count: up to ");
+    out = append_text(line, "timer count: up to ");
     out = append_decimal(out, largest_count);
-    out = append(out, "\r\nclock ticks in 20 refreshes: ");
+    out = append_text(out, "\r\nclock ticks in 20 refreshes: ");
     out = append_decimal(out, ticks);
-    append(out, "\r\n$");
+    append_text(out, "\r\n$");
     platform::display_string(line);
     platform::terminate(0);
 }
