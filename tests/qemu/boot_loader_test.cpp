@@ -1,0 +1,115 @@
+// The boot loader that stands in for DOS in QEMU, with small programs of its own: each
+// DOS call it serves, the PSP, the program's file on the debug port, the exit report's
+// check of vector 8 and the timer, and the image tool's limits.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/qemu/qemu_session.h"
+#include "tests/support/program_run.h"
+
+namespace {
+
+using qemu_test::report_field;
+using qemu_test::Session;
+
+std::string program(const std::string& name) { return TEST_PROGRAM_DIR "/" + name + ".com"; }
+
+struct Image {
+    std::string dir = test_support::make_temp_dir();
+    std::string path = dir + "/disk.img";
+    explicit Image(const std::string& com, int memory_kb = 0) { qemu_test::make_image(com, path, memory_kb); }
+    ~Image() { std::filesystem::remove_all(dir); }
+};
+
+// The text of the 80 × 25 screen, one string of 2000 characters.
+std::string text_screen(Session& pc) {
+    const auto cells = pc.read_memory(0xB8000, 80 * 25 * 2);
+    std::string text;
+    for (size_t i = 0; i < cells.size(); i += 2) text += static_cast<char>(cells[i]);
+    return text;
+}
+
+// Each call's AX, BX and carry as the test program writes them, with the top of memory
+// at segment 4000h (256 KB): the program's block shrunk to 64 KB ends at 2000h, where the
+// next block's MCB lies.
+TEST(BootLoaderTest, ServesEachDosCallAsDosDoes) {
+    Image image(program("services"), 256);
+    Session pc(image.path);
+    ASSERT_TRUE(pc.wait_for_end(120)) << pc.debug_output();
+    EXPECT_EQ(pc.file_contents(),
+              "psp 20CD 4000 0D00\n"          // int 20h, the top of memory, an empty tail
+              "print 0924 0000 0\n"           // AL = '$'
+              "flush 0C00 0001 0\n"           // the key put in the buffer is gone
+              "vector 1234 5678 0\n"
+              "shrink 4A00 1000 0\n"
+              "allocate 2001 0100 0\n"
+              "too_large 0008 1EFE 1\n"       // the largest block left
+              "grow_blocked 0008 1000 1\n"    // the block after it is taken
+              "free 4900 0000 0\n"
+              "grow 4A00 1800 0\n"            // over the freed block
+              "too_large 0008 17FF 1\n"
+              "grow_too_far 0008 3000 1\n"
+              "allocate 2801 17FF 0\n"        // the last paragraph below the top
+              "bad_handle 0006 0007 1\n"
+              "create 0005 0000 0\n"
+              "create 0004 0000 1\n"          // one file at a time
+              "last BEEF 0000 0\n");          // all 127 sectors loaded
+    const std::string end = pc.end_line();
+    EXPECT_EQ(report_field(end, "exit"), "42");
+    EXPECT_EQ(report_field(end, "file"), "SERVICES.TXT");
+    EXPECT_EQ(report_field(end, "vector8"), "1000:0258") << end;
+    EXPECT_EQ(report_field(end, "divisor"), "17003");
+    EXPECT_EQ(report_field(end, "divisor_at_start"), "65536");
+    EXPECT_NE(text_screen(pc).find("services"), std::string::npos);
+}
+
+// A near return reaches int 20h at PSP:0; the BIOS's vector and divisor are left.
+TEST(BootLoaderTest, ReturnEndsThroughThePspAndLeavesTheTimer) {
+    Image image(program("return"));
+    Session pc(image.path);
+    ASSERT_TRUE(pc.wait_for_end(120)) << pc.debug_output();
+    const std::string end = pc.end_line();
+    EXPECT_EQ(report_field(end, "exit"), "0") << end;
+    EXPECT_EQ(report_field(end, "vector8"), report_field(end, "vector8_at_start"));
+    EXPECT_EQ(report_field(end, "divisor"), "65536");
+    EXPECT_EQ(report_field(end, "divisor_at_start"), "65536");
+    EXPECT_EQ(report_field(end, "file"), "");
+    EXPECT_EQ(pc.file_contents(), "");
+}
+
+TEST(BootLoaderTest, StopsAtACallItDoesNotServe) {
+    Image image(program("unsupported"));
+    Session pc(image.path);
+    ASSERT_TRUE(pc.wait_for_end(120)) << pc.debug_output();
+    EXPECT_EQ(pc.end_line(), "boot: unsupported int 21h call AX=3000 at 1000:0103");
+}
+
+TEST(BootLoaderTest, ImageToolRefusesWhatTheLoaderCannotLoad) {
+    const std::string dir = test_support::make_temp_dir();
+    const std::string too_large = dir + "/large.com";
+    std::ofstream(too_large, std::ios::binary) << std::string(127 * 512 + 1, '\x90');
+    const std::string empty = dir + "/empty.com";
+    std::ofstream(empty, std::ios::binary).flush();
+    struct Case {
+        std::string com;
+        int memory_kb;
+        std::string message;
+    };
+    for (const Case& c : {Case{too_large, 0, "65024 bytes"}, Case{empty, 0, "65024 bytes"},
+                          Case{program("return"), 100, "128 to 640"}, Case{dir + "/none.com", 0, "not found"}}) {
+        try {
+            qemu_test::make_image(c.com, dir + "/disk.img", c.memory_kb);
+            ADD_FAILURE() << c.com << " made an image";
+        } catch (const std::exception& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir + "/disk.img"));
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

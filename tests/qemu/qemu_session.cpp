@@ -1,0 +1,214 @@
+#include "tests/qemu/qemu_session.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/support/program_run.h"
+
+extern char** environ;
+
+namespace qemu_test {
+namespace {
+
+constexpr const char* kEndMark = "boot: ";
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+pid_t spawn(const std::vector<std::string>& arguments, const std::string& output_path) {
+    std::vector<std::string> strings = arguments;
+    std::vector<char*> argv;
+    for (auto& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        throw std::runtime_error(arguments[0] + " could not be started (" + std::strerror(error) +
+                                 "): run scripts/install-deps");
+    return pid;
+}
+
+int wait_for(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The debug output's last line that the loader wrote, complete with its line end.
+std::string::size_type end_line_start(const std::string& output) {
+    const auto at = output.rfind(kEndMark);
+    if (at == std::string::npos || output.find('\n', at) == std::string::npos) return std::string::npos;
+    return at;
+}
+
+}  // namespace
+
+void make_image(const std::string& program, const std::string& image, int memory_kb) {
+    std::vector<std::string> arguments{SOURCE_DIR "/scripts/qemu-image"};
+    if (memory_kb != 0) arguments.insert(arguments.end(), {"--memory", std::to_string(memory_kb)});
+    arguments.insert(arguments.end(), {program, image});
+    const std::string output = image + ".log";
+    const int status = wait_for(spawn(arguments, output));
+    const std::string text = read_file(output);
+    std::filesystem::remove(output);
+    if (status != 0) throw std::runtime_error("scripts/qemu-image failed: " + text);
+}
+
+Session::Session(const std::string& image, SessionOptions options) : dir_(test_support::make_temp_dir()) {
+    std::vector<std::string> arguments{
+        "qemu-system-i386", "-accel", "tcg", "-display", "none", "-no-reboot", "-nodefaults",
+        "-vga", "std,retrace=precise",
+        "-drive", "file=" + image + ",format=raw,if=ide,snapshot=on",
+        "-debugcon", "file:" + dir_ + "/debug.out",
+        "-monitor", "unix:" + dir_ + "/monitor.sock,server,nowait"};
+    if (options.exact_time) arguments.insert(arguments.end(), {"-icount", "shift=4,sleep=off", "-rtc", "clock=vm"});
+    pid_ = spawn(arguments, dir_ + "/qemu.out");
+}
+
+Session::~Session() {
+    if (pid_ > 0) {
+        try {
+            monitor("quit");
+        } catch (const std::exception&) {
+            kill(pid_, SIGKILL);
+            wait_for(pid_);
+        }
+    }
+    if (monitor_fd_ >= 0) close(monitor_fd_);
+    std::filesystem::remove_all(dir_);
+}
+
+bool Session::wait_for_end(int timeout_seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (end_line_start(debug_output()) != std::string::npos) return true;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return end_line_start(debug_output()) != std::string::npos;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::string Session::debug_output() const { return read_file(dir_ + "/debug.out"); }
+
+std::string Session::end_line() const {
+    const std::string output = debug_output();
+    const auto at = end_line_start(output);
+    if (at == std::string::npos) return "";
+    std::string line = output.substr(at, output.find('\n', at) - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+std::string Session::file_contents() const {
+    const std::string output = debug_output();
+    return output.substr(0, std::min(end_line_start(output), output.size()));
+}
+
+// Sends one human monitor command and returns what the monitor answered before its
+// next prompt.
+std::string Session::monitor(const std::string& command) {
+    if (pid_ <= 0) throw std::runtime_error("QEMU has ended: " + read_file(dir_ + "/qemu.out"));
+    const std::string prompt = "(qemu) ";
+    auto read_to_prompt = [&] {
+        std::string answer;
+        char buffer[4096];
+        while (answer.find(prompt) == std::string::npos) {
+            const ssize_t n = read(monitor_fd_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            answer.append(buffer, static_cast<size_t>(n));
+        }
+        return answer;
+    };
+    if (monitor_fd_ < 0) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s/monitor.sock", dir_.c_str());
+        for (int attempt = 0; attempt < 200 && monitor_fd_ < 0; ++attempt) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                monitor_fd_ = fd;
+            } else {
+                close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        if (monitor_fd_ < 0) throw std::runtime_error("QEMU's monitor socket did not open: " + read_file(dir_ + "/qemu.out"));
+        read_to_prompt();
+    }
+    const std::string line = command + "\n";
+    if (send(monitor_fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
+        throw std::runtime_error("QEMU's monitor did not take: " + command);
+    if (command == "quit") {
+        wait_for(pid_);
+        pid_ = -1;
+        return "";
+    }
+    return read_to_prompt();
+}
+
+Screen Session::screendump() {
+    const std::string path = dir_ + "/screen" + std::to_string(dumps_++) + ".png";
+    monitor("screendump " + path + " -f png");
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        throw std::runtime_error("screendump " + path + " unreadable: " + image.message);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+        throw std::runtime_error("screendump " + path + " unreadable: " + image.message);
+    Screen screen;
+    screen.width = static_cast<int>(image.width);
+    screen.height = static_cast<int>(image.height);
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        screen.pixels.push_back({static_cast<uint8_t>(rgb[i] >> 2), static_cast<uint8_t>(rgb[i + 1] >> 2),
+                                 static_cast<uint8_t>(rgb[i + 2] >> 2)});
+    std::filesystem::remove(path);
+    return screen;
+}
+
+std::vector<uint8_t> Session::read_memory(uint32_t address, uint32_t size) {
+    const std::string path = dir_ + "/memory.bin";
+    // Quoted: the monitor would read an unquoted path as part of the size's expression.
+    monitor("pmemsave " + std::to_string(address) + " " + std::to_string(size) + " \"" + path + "\"");
+    const std::string bytes = read_file(path);
+    std::filesystem::remove(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+std::string report_field(const std::string& end_line, const std::string& key) {
+    std::istringstream words(end_line);
+    for (std::string word; words >> word;)
+        if (word.rfind(key + "=", 0) == 0) return word.substr(key.size() + 1);
+    return "";
+}
+
+}  // namespace qemu_test
