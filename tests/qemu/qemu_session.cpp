@@ -81,11 +81,11 @@ void make_image(const std::string& program, const std::string& image, int memory
 Session::Session(const std::string& image, SessionOptions options) : dir_(test_support::make_temp_dir()) {
     std::vector<std::string> arguments{
         "qemu-system-i386", "-accel", "tcg", "-display", "none", "-no-reboot", "-nodefaults",
-        "-vga", "std,retrace=precise",
+        "-vga", options.timed_retrace ? "std,retrace=precise" : "std",
         "-drive", "file=" + image + ",format=raw,if=ide,snapshot=on",
         "-debugcon", "file:" + dir_ + "/debug.out",
         "-monitor", "unix:" + dir_ + "/monitor.sock,server,nowait"};
-    if (options.exact_time) arguments.insert(arguments.end(), {"-icount", "shift=4,sleep=off", "-rtc", "clock=vm"});
+    if (options.exact_time) arguments.insert(arguments.end(), {"-icount", "shift=3,sleep=off", "-rtc", "clock=vm"});
     pid_ = spawn(arguments, dir_ + "/qemu.out");
 }
 

@@ -26,9 +26,13 @@ struct Screen {
 };
 
 struct SessionOptions {
-    // -icount: every run the same to the instruction, at about a third of real time;
-    // otherwise the guest's clock is the host's.
+    // -icount: every run the same to the instruction, whatever the load on the host, at
+    // 8 ns an instruction (a probe build's CRCs of every refresh need about 12 ms of the
+    // 14.3 ms between two at that speed); otherwise the guest's clock is the host's.
     bool exact_time = false;
+    // The VGA's retrace bit at 70 Hz as on a PC; otherwise QEMU flips it on every read, so
+    // that every retrace wait ends at once and a run takes seconds, not minutes.
+    bool timed_retrace = true;
 };
 
 class Session {

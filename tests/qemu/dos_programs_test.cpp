@@ -1,0 +1,288 @@
+// The DOS files on a second PC: QEMU's PC with its own BIOS, VGA, timer and OPL2, booting
+// the project's boot loader in place of DOS. The probe builds against the host's run log,
+// and the shipped files: their exit codes, trails' failure line, the timer intro leaves
+// behind, trails' last picture and intro's title on QEMU's screen.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "platform/machine/default_palette.h"
+#include "tests/qemu/qemu_session.h"
+#include "tests/support/program_run.h"
+#include "tests/support/still_screen_picture.h"
+#include "tests/trails/trails_fixture.h"
+
+namespace {
+
+using nlohmann::json;
+using platform::host::Palette;
+using qemu_test::report_field;
+using qemu_test::Screen;
+using qemu_test::Session;
+using qemu_test::SessionOptions;
+
+std::string shipped(const std::string& name) { return DOS_DIR "/" + name + ".com"; }
+std::string probed(const std::string& name) { return DOS_PROBE_DIR "/" + name + ".com"; }
+
+struct Image {
+    std::string dir = test_support::make_temp_dir();
+    std::string path = dir + "/disk.img";
+    explicit Image(const std::string& com, int memory_kb = 0) { qemu_test::make_image(com, path, memory_kb); }
+    ~Image() { std::filesystem::remove_all(dir); }
+};
+
+std::string host_binary(const std::string& name) {
+    if (name == "intro") return INTRO_BINARY;
+    if (name == "flag") return FLAG_BINARY;
+    return TRAILS_BINARY;
+}
+
+// The records a probe wrote, without their times (the DOS run has no virtual clock) and
+// without the probe's own stack record.
+std::vector<json> untimed_records(const std::string& text) {
+    std::vector<json> records;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) continue;
+        json record = json::parse(line);
+        record.erase("t");
+        if (record.at("event") != "stacks") records.push_back(record);
+    }
+    return records;
+}
+
+std::vector<json> untimed(const std::vector<json>& log) {
+    std::vector<json> out;
+    for (json record : log) {
+        record.erase("t");
+        out.push_back(record);
+    }
+    return out;
+}
+
+std::vector<json> of_kind(const std::vector<json>& log, const std::string& kind) {
+    std::vector<json> out;
+    for (const json& record : log)
+        if (record.at("event") == kind) out.push_back(record);
+    return out;
+}
+
+// The OPL2 writes before the first tick, then those of each tick.
+std::vector<std::vector<json>> opl_writes_by_tick(const std::vector<json>& log) {
+    std::vector<std::vector<json>> ticks(1);
+    for (const json& record : log) {
+        if (record.at("event") == "tick") ticks.emplace_back();
+        if (record.at("event") == "opl") ticks.back().push_back(record);
+    }
+    return ticks;
+}
+
+// The probe's record with the fields the host logs (the probe adds some of its own for
+// DOSBox's comparison of the still screens).
+json as_logged_by_host(const json& dos, const json& host) {
+    json out;
+    for (const auto& [key, value] : host.items())
+        if (dos.contains(key)) out[key] = dos.at(key);
+    return out;
+}
+
+void expect_same_records(const std::vector<json>& host, const std::vector<json>& dos, size_t first, size_t end,
+                         const std::string& what) {
+    ASSERT_LE(end, std::min(host.size(), dos.size())) << what;
+    for (size_t i = first; i < end; ++i) ASSERT_EQ(as_logged_by_host(dos[i], host[i]), host[i]) << what << ", record " << i;
+}
+
+// The VGA BIOS's 8 × 8 glyphs as console-data ships them, which SeaVGABIOS and
+// DOSBox draw for printable ASCII.
+using Glyphs = std::array<platform::host::Glyph, 256>;
+Glyphs vga_bios_glyphs() {
+    const char* path = "/usr/share/consolefonts/iso01a-8x8.psf.gz";
+    gzFile file = gzopen(path, "rb");
+    if (!file) throw std::runtime_error(std::string(path) + " not found: run scripts/install-deps (console-data)");
+    std::array<uint8_t, 4> header{};
+    Glyphs glyphs{};
+    const bool read = gzread(file, header.data(), 4) == 4 && header[0] == 0x36 && header[1] == 0x04 &&
+                      header[3] == 8 && gzread(file, glyphs.data(), sizeof glyphs) == sizeof glyphs;
+    gzclose(file);
+    if (!read) throw std::runtime_error(std::string(path) + " is not an 8 × 8 PSF1 font");
+    return glyphs;
+}
+
+bool host_draws_vga_bios_glyphs() {
+    const Glyphs glyphs = vga_bios_glyphs();
+    for (int c = 0x20; c < 0x7F; ++c)
+        if (platform::host::console_glyph(static_cast<uint8_t>(c)) != glyphs[c]) return false;
+    return true;
+}
+
+// The pixels of a 640 × 400 screendump that differ from a 320 × 200 picture shown
+// through a palette (each picture pixel a 2 × 2 block), in 6-bit levels.
+int differing_pixels(const Screen& screen, const uint8_t* picture, const Palette& palette) {
+    if (screen.width != 640 || screen.height != 400) return 640 * 400;
+    int differing = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const platform::PaletteEntry& colour = palette[picture[320 * (y / 2) + x / 2]];
+            if (screen.at(x, y) != std::array<uint8_t, 3>{colour.red, colour.green, colour.blue}) ++differing;
+        }
+    return differing;
+}
+
+// --- the probe builds ------------------------------------------------------------------
+
+struct ProbeRun {
+    std::vector<json> host;
+    std::vector<json> dos;
+    std::string end;
+};
+
+ProbeRun run_probe(const std::string& name, SessionOptions options) {
+    ProbeRun run;
+    run.host = untimed(test_support::run_program(host_binary(name), {"--headless"}).log);
+    Image image(probed(name));
+    Session pc(image.path, options);
+    EXPECT_TRUE(pc.wait_for_end(300)) << pc.debug_output().substr(0, 2000);
+    run.end = pc.end_line();
+    run.dos = untimed_records(pc.file_contents());
+    return run;
+}
+
+class ProbeTest : public ::testing::TestWithParam<const char*> {};
+
+// flag and trails draw one frame a retrace: every refresh record and the state at the
+// exit as the host's, with the VGA's retrace timed as on a PC.
+TEST_P(ProbeTest, RecordsEqualTheHostsRecordForRecord) {
+    const ProbeRun run = run_probe(GetParam(), {});
+    EXPECT_EQ(report_field(run.end, "exit"), "0") << run.end;
+    EXPECT_EQ(report_field(run.end, "file"), "PROBE.LOG");
+    const auto host_refreshes = of_kind(run.host, "refresh");
+    const auto dos_refreshes = of_kind(run.dos, "refresh");
+    EXPECT_EQ(dos_refreshes.size(), host_refreshes.size());
+    expect_same_records(host_refreshes, dos_refreshes, 0, std::min(host_refreshes.size(), dos_refreshes.size()),
+                        "refresh");
+    ASSERT_FALSE(run.dos.empty());
+    EXPECT_EQ(as_logged_by_host(run.dos.back(), run.host.back()), run.host.back());  // the exit record
+}
+
+INSTANTIATE_TEST_SUITE_P(FlagAndTrails, ProbeTest, ::testing::Values("flag", "trails"));
+
+// intro on an exactly repeatable clock: the title, each pass picture of the flight (the
+// DOS flight is unpaced, so pass k's record is the k-th of the flight on both), the fade
+// and the closing screen; and the OPL2 writes tick for tick. The DOS flight takes
+// more ticks than the host's one a refresh, so ticks are compared as far as the host's
+// run goes, up to its last, which ends with the shutdown's writes.
+TEST(ProbeIntroTest, PicturesAndOplWritesEqualTheHosts) {
+    const ProbeRun run = run_probe("intro", {.exact_time = true});
+    EXPECT_EQ(report_field(run.end, "exit"), "0") << run.end;
+    const auto host_refreshes = of_kind(run.host, "refresh");
+    const auto dos_refreshes = of_kind(run.dos, "refresh");
+    ASSERT_EQ(dos_refreshes.size(), host_refreshes.size());
+    // The still screens: the host's leading and trailing refreshes of one picture each.
+    auto same_picture = [&](size_t i, size_t j) {
+        return host_refreshes[i].at("video_crc32") == host_refreshes[j].at("video_crc32");
+    };
+    size_t title_end = 0;
+    while (title_end < host_refreshes.size() && same_picture(title_end, 0)) ++title_end;
+    size_t closing = host_refreshes.size();
+    while (closing > title_end && same_picture(closing - 1, host_refreshes.size() - 1)) --closing;
+    ASSERT_GE(title_end, 500u);
+    ASSERT_LE(closing, host_refreshes.size() - 500);
+    expect_same_records(host_refreshes, dos_refreshes, title_end, closing, "flight and fade");
+    // The title and closing texts: equal where the host draws the VGA BIOS's glyphs, as
+    // QEMU's VGA BIOS does (the screendump test below holds QEMU to those glyphs).
+    if (host_draws_vga_bios_glyphs()) {
+        expect_same_records(host_refreshes, dos_refreshes, 0, title_end, "title");
+        expect_same_records(host_refreshes, dos_refreshes, closing, host_refreshes.size(), "closing screen");
+    }
+
+    const auto host_ticks = opl_writes_by_tick(run.host);
+    const auto dos_ticks = opl_writes_by_tick(run.dos);
+    ASSERT_GE(dos_ticks.size(), host_ticks.size());
+    for (size_t tick = 0; tick + 1 < host_ticks.size(); ++tick)
+        ASSERT_EQ(dos_ticks[tick], host_ticks[tick]) << "OPL2 writes of tick " << tick << " (0: before the first)";
+    // The exit record: text mode, divisor 59659.
+    EXPECT_EQ(as_logged_by_host(run.dos.back(), run.host.back()), run.host.back());
+}
+
+// --- the shipped files -----------------------------------------------------------------
+
+TEST(ShippedTest, FlagEndsWithCodeZero) {
+    Image image(shipped("flag"));
+    Session pc(image.path, {.timed_retrace = false});
+    ASSERT_TRUE(pc.wait_for_end()) << pc.debug_output();
+    EXPECT_EQ(report_field(pc.end_line(), "exit"), "0") << pc.end_line();
+}
+
+// The screen after the exit shows the frame trails drew after its last retrace wait:
+// the state the host's run log gives at the exit, taken here from the host's machine
+// running trails in this process.
+class ShippedTrailsTest : public trails_test::TrailsTest {};
+
+TEST_F(ShippedTrailsTest, EndsWithCodeZeroAndLeavesTheHostsLastPicture) {
+    try {
+        trails::trails_main();
+    } catch (const platform::host::ProgramEnded&) {
+    }
+    Image image(shipped("trails"));
+    Session pc(image.path, {.timed_retrace = false});
+    ASSERT_TRUE(pc.wait_for_end()) << pc.debug_output();
+    EXPECT_EQ(report_field(pc.end_line(), "exit"), "0") << pc.end_line();
+    EXPECT_EQ(differing_pixels(pc.screendump(), machine.screen().video, machine.dac()), 0);
+}
+
+std::string text_screen(Session& pc) {
+    const auto cells = pc.read_memory(0xB8000, 80 * 25 * 2);
+    std::string text;
+    for (size_t i = 0; i < cells.size(); i += 2) text += static_cast<char>(cells[i]);
+    return text;
+}
+
+// 192 KB: the program's 64 KB block, one 64000-byte frame, and too little for the second.
+TEST(ShippedTest, TrailsWithTooLittleMemoryPrintsItsRuntimeErrorAndEndsWith203) {
+    Image image(shipped("trails"), 192);
+    Session pc(image.path);
+    ASSERT_TRUE(pc.wait_for_end()) << pc.debug_output();
+    EXPECT_EQ(report_field(pc.end_line(), "exit"), "203") << pc.end_line();
+    const std::string text = text_screen(pc);
+    EXPECT_TRUE(std::regex_search(text, std::regex("Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
+        << text;
+}
+
+// The title as QEMU's VGA BIOS draws it: the XOR backdrop, and each text cell a VGA BIOS
+// glyph in colour 7 on 0 (BX = 7, as DOS's console output asks). The screen is read
+// until the title is complete on it; then the run ends with code 0, vector 8 restored
+// and the timer at divisor 59659.
+TEST(ShippedTest, IntroShowsTheTitleInTheVgaBiosGlyphsAndLeavesTheTimer) {
+    const Glyphs glyphs = vga_bios_glyphs();
+    std::vector<uint8_t> title = test_support::still_screen_picture({});
+    for (const test_support::PlacedText& placed : test_support::title_texts)
+        for (int i = 0; placed.text[i]; ++i)
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    title[320 * (placed.y + y) + placed.x + 8 * i + x] =
+                        (glyphs[static_cast<uint8_t>(placed.text[i])][y] & (0x80 >> x)) ? 7 : 0;
+
+    Image image(shipped("intro"));
+    Session pc(image.path);
+    int least_differing = 640 * 400;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (least_differing != 0 && std::chrono::steady_clock::now() < deadline && pc.end_line().empty()) {
+        least_differing =
+            std::min(least_differing, differing_pixels(pc.screendump(), title.data(), platform::host::default_vga_palette()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    EXPECT_EQ(least_differing, 0) << "no screendump showed the whole title";
+    ASSERT_TRUE(pc.wait_for_end()) << pc.debug_output();
+    const std::string end = pc.end_line();
+    EXPECT_EQ(report_field(end, "exit"), "0") << end;
+    EXPECT_EQ(report_field(end, "vector8"), report_field(end, "vector8_at_start")) << end;
+    EXPECT_EQ(report_field(end, "divisor"), "59659") << end;
+}
+
+}  // namespace
