@@ -18,26 +18,11 @@ using qemu_test::Session;
 
 std::string program(const std::string& name) { return TEST_PROGRAM_DIR "/" + name + ".com"; }
 
-struct Image {
-    std::string dir = test_support::make_temp_dir();
-    std::string path = dir + "/disk.img";
-    explicit Image(const std::string& com, int memory_kb = 0) { qemu_test::make_image(com, path, memory_kb); }
-    ~Image() { std::filesystem::remove_all(dir); }
-};
-
-// The text of the 80 × 25 screen, one string of 2000 characters.
-std::string text_screen(Session& pc) {
-    const auto cells = pc.read_memory(0xB8000, 80 * 25 * 2);
-    std::string text;
-    for (size_t i = 0; i < cells.size(); i += 2) text += static_cast<char>(cells[i]);
-    return text;
-}
-
 // Each call's AX, BX and carry as the test program writes them, with the top of memory
 // at segment 4000h (256 KB): the program's block shrunk to 64 KB ends at 2000h, where the
 // next block's MCB lies.
 TEST(BootLoaderTest, ServesEachDosCallAsDosDoes) {
-    Image image(program("services"), 256);
+    qemu_test::DiskImage image(program("services"), 256);
     Session pc(image.path);
     ASSERT_TRUE(pc.wait_for_end(120)) << pc.debug_output();
     EXPECT_EQ(pc.file_contents(),
@@ -64,12 +49,12 @@ TEST(BootLoaderTest, ServesEachDosCallAsDosDoes) {
     EXPECT_EQ(report_field(end, "vector8"), "1000:0258") << end;
     EXPECT_EQ(report_field(end, "divisor"), "17003");
     EXPECT_EQ(report_field(end, "divisor_at_start"), "65536");
-    EXPECT_NE(text_screen(pc).find("services"), std::string::npos);
+    EXPECT_NE(pc.text_screen().find("services"), std::string::npos);
 }
 
 // A near return reaches int 20h at PSP:0; the BIOS's vector and divisor are left.
 TEST(BootLoaderTest, ReturnEndsThroughThePspAndLeavesTheTimer) {
-    Image image(program("return"));
+    qemu_test::DiskImage image(program("return"));
     Session pc(image.path);
     ASSERT_TRUE(pc.wait_for_end(120)) << pc.debug_output();
     const std::string end = pc.end_line();
@@ -82,7 +67,7 @@ TEST(BootLoaderTest, ReturnEndsThroughThePspAndLeavesTheTimer) {
 }
 
 TEST(BootLoaderTest, StopsAtACallItDoesNotServe) {
-    Image image(program("unsupported"));
+    qemu_test::DiskImage image(program("unsupported"));
     Session pc(image.path);
     ASSERT_TRUE(pc.wait_for_end(120)) << pc.debug_output();
     EXPECT_EQ(pc.end_line(), "boot: unsupported int 21h call AX=3000 at 1000:0103");

@@ -7,7 +7,6 @@
 #include <zlib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -29,13 +28,6 @@ using qemu_test::SessionOptions;
 
 std::string shipped(const std::string& name) { return DOS_DIR "/" + name + ".com"; }
 std::string probed(const std::string& name) { return DOS_PROBE_DIR "/" + name + ".com"; }
-
-struct Image {
-    std::string dir = test_support::make_temp_dir();
-    std::string path = dir + "/disk.img";
-    explicit Image(const std::string& com, int memory_kb = 0) { qemu_test::make_image(com, path, memory_kb); }
-    ~Image() { std::filesystem::remove_all(dir); }
-};
 
 std::string host_binary(const std::string& name) {
     if (name == "intro") return INTRO_BINARY;
@@ -145,7 +137,7 @@ struct ProbeRun {
 ProbeRun run_probe(const std::string& name, SessionOptions options) {
     ProbeRun run;
     run.host = untimed(test_support::run_program(host_binary(name), {"--headless"}).log);
-    Image image(probed(name));
+    qemu_test::DiskImage image(probed(name));
     Session pc(image.path, options);
     EXPECT_TRUE(pc.wait_for_end(300)) << pc.debug_output().substr(0, 2000);
     run.end = pc.end_line();
@@ -153,11 +145,11 @@ ProbeRun run_probe(const std::string& name, SessionOptions options) {
     return run;
 }
 
-class ProbeTest : public ::testing::TestWithParam<const char*> {};
+class QemuProbeTest : public ::testing::TestWithParam<const char*> {};
 
 // flag and trails draw one frame a retrace: every refresh record and the state at the
 // exit as the host's, with the VGA's retrace timed as on a PC.
-TEST_P(ProbeTest, RecordsEqualTheHostsRecordForRecord) {
+TEST_P(QemuProbeTest, RecordsEqualTheHostsRecordForRecord) {
     const ProbeRun run = run_probe(GetParam(), {});
     EXPECT_EQ(report_field(run.end, "exit"), "0") << run.end;
     EXPECT_EQ(report_field(run.end, "file"), "PROBE.LOG");
@@ -170,14 +162,14 @@ TEST_P(ProbeTest, RecordsEqualTheHostsRecordForRecord) {
     EXPECT_EQ(as_logged_by_host(run.dos.back(), run.host.back()), run.host.back());  // the exit record
 }
 
-INSTANTIATE_TEST_SUITE_P(FlagAndTrails, ProbeTest, ::testing::Values("flag", "trails"));
+INSTANTIATE_TEST_SUITE_P(FlagAndTrails, QemuProbeTest, ::testing::Values("flag", "trails"));
 
 // intro on an exactly repeatable clock: the title, each pass picture of the flight (the
 // DOS flight is unpaced, so pass k's record is the k-th of the flight on both), the fade
 // and the closing screen; and the OPL2 writes tick for tick. The DOS flight takes
 // more ticks than the host's one a refresh, so ticks are compared as far as the host's
 // run goes, up to its last, which ends with the shutdown's writes.
-TEST(ProbeIntroTest, PicturesAndOplWritesEqualTheHosts) {
+TEST(QemuProbeIntroTest, PicturesAndOplWritesEqualTheHosts) {
     const ProbeRun run = run_probe("intro", {.exact_time = true});
     EXPECT_EQ(report_field(run.end, "exit"), "0") << run.end;
     const auto host_refreshes = of_kind(run.host, "refresh");
@@ -212,8 +204,8 @@ TEST(ProbeIntroTest, PicturesAndOplWritesEqualTheHosts) {
 
 // --- the shipped files -----------------------------------------------------------------
 
-TEST(ShippedTest, FlagEndsWithCodeZero) {
-    Image image(shipped("flag"));
+TEST(QemuShippedTest, FlagEndsWithCodeZero) {
+    qemu_test::DiskImage image(shipped("flag"));
     Session pc(image.path, {.timed_retrace = false});
     ASSERT_TRUE(pc.wait_for_end()) << pc.debug_output();
     EXPECT_EQ(report_field(pc.end_line(), "exit"), "0") << pc.end_line();
@@ -222,34 +214,27 @@ TEST(ShippedTest, FlagEndsWithCodeZero) {
 // The screen after the exit shows the frame trails drew after its last retrace wait:
 // the state the host's run log gives at the exit, taken here from the host's machine
 // running trails in this process.
-class ShippedTrailsTest : public trails_test::TrailsTest {};
+class QemuShippedTrailsTest : public trails_test::TrailsTest {};
 
-TEST_F(ShippedTrailsTest, EndsWithCodeZeroAndLeavesTheHostsLastPicture) {
+TEST_F(QemuShippedTrailsTest, EndsWithCodeZeroAndLeavesTheHostsLastPicture) {
     try {
         trails::trails_main();
     } catch (const platform::host::ProgramEnded&) {
     }
-    Image image(shipped("trails"));
+    qemu_test::DiskImage image(shipped("trails"));
     Session pc(image.path, {.timed_retrace = false});
     ASSERT_TRUE(pc.wait_for_end()) << pc.debug_output();
     EXPECT_EQ(report_field(pc.end_line(), "exit"), "0") << pc.end_line();
     EXPECT_EQ(differing_pixels(pc.screendump(), machine.screen().video, machine.dac()), 0);
 }
 
-std::string text_screen(Session& pc) {
-    const auto cells = pc.read_memory(0xB8000, 80 * 25 * 2);
-    std::string text;
-    for (size_t i = 0; i < cells.size(); i += 2) text += static_cast<char>(cells[i]);
-    return text;
-}
-
 // 192 KB: the program's 64 KB block, one 64000-byte frame, and too little for the second.
-TEST(ShippedTest, TrailsWithTooLittleMemoryPrintsItsRuntimeErrorAndEndsWith203) {
-    Image image(shipped("trails"), 192);
+TEST(QemuShippedTest, TrailsWithTooLittleMemoryPrintsItsRuntimeErrorAndEndsWith203) {
+    qemu_test::DiskImage image(shipped("trails"), 192);
     Session pc(image.path);
     ASSERT_TRUE(pc.wait_for_end()) << pc.debug_output();
     EXPECT_EQ(report_field(pc.end_line(), "exit"), "203") << pc.end_line();
-    const std::string text = text_screen(pc);
+    const std::string text = pc.text_screen();
     EXPECT_TRUE(std::regex_search(text, std::regex("Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
         << text;
 }
@@ -258,7 +243,7 @@ TEST(ShippedTest, TrailsWithTooLittleMemoryPrintsItsRuntimeErrorAndEndsWith203) 
 // glyph in colour 7 on 0 (BX = 7, as DOS's console output asks). The screen is read
 // until the title is complete on it; then the run ends with code 0, vector 8 restored
 // and the timer at divisor 59659.
-TEST(ShippedTest, IntroShowsTheTitleInTheVgaBiosGlyphsAndLeavesTheTimer) {
+TEST(QemuShippedTest, IntroShowsTheTitleInTheVgaBiosGlyphsAndLeavesTheTimer) {
     const Glyphs glyphs = vga_bios_glyphs();
     std::vector<uint8_t> title = test_support::still_screen_picture({});
     for (const test_support::PlacedText& placed : test_support::title_texts)
@@ -268,7 +253,7 @@ TEST(ShippedTest, IntroShowsTheTitleInTheVgaBiosGlyphsAndLeavesTheTimer) {
                     title[320 * (placed.y + y) + placed.x + 8 * i + x] =
                         (glyphs[static_cast<uint8_t>(placed.text[i])][y] & (0x80 >> x)) ? 7 : 0;
 
-    Image image(shipped("intro"));
+    qemu_test::DiskImage image(shipped("intro"));
     Session pc(image.path);
     int least_differing = 640 * 400;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);

@@ -78,6 +78,13 @@ void make_image(const std::string& program, const std::string& image, int memory
     if (status != 0) throw std::runtime_error("scripts/qemu-image failed: " + text);
 }
 
+DiskImage::DiskImage(const std::string& program, int memory_kb)
+    : dir(test_support::make_temp_dir()), path(dir + "/disk.img") {
+    make_image(program, path, memory_kb);
+}
+
+DiskImage::~DiskImage() { std::filesystem::remove_all(dir); }
+
 Session::Session(const std::string& image, SessionOptions options) : dir_(test_support::make_temp_dir()) {
     std::vector<std::string> arguments{
         "qemu-system-i386", "-accel", "tcg", "-display", "none", "-no-reboot", "-nodefaults",
@@ -202,6 +209,13 @@ std::vector<uint8_t> Session::read_memory(uint32_t address, uint32_t size) {
     const std::string bytes = read_file(path);
     std::filesystem::remove(path);
     return {bytes.begin(), bytes.end()};
+}
+
+std::string Session::text_screen() {
+    const auto cells = read_memory(0xB8000, 80 * 25 * 2);
+    std::string text;
+    for (size_t i = 0; i < cells.size(); i += 2) text += static_cast<char>(cells[i]);
+    return text;
 }
 
 std::string report_field(const std::string& end_line, const std::string& key) {

@@ -15,6 +15,17 @@ namespace qemu_test {
 // Makes IMAGE from PROGRAM with scripts/qemu-image; memory_kb 0 leaves all memory.
 void make_image(const std::string& program, const std::string& image, int memory_kb = 0);
 
+// A disk image of a program in a folder of its own, removed with it.
+struct DiskImage {
+    explicit DiskImage(const std::string& program, int memory_kb = 0);
+    ~DiskImage();
+    DiskImage(const DiskImage&) = delete;
+    DiskImage& operator=(const DiskImage&) = delete;
+
+    std::string dir;
+    std::string path;
+};
+
 // A screendump in 6-bit levels: QEMU widens a DAC level v to (v << 2) | ((v & 1) * 3),
 // so v is the top six bits of each component.
 struct Screen {
@@ -54,6 +65,8 @@ public:
 
     Screen screendump();
     std::vector<uint8_t> read_memory(uint32_t address, uint32_t size);
+    // The characters of the 80 × 25 text screen, row after row.
+    std::string text_screen();
     std::string folder() const { return dir_; }
 
 private:
