@@ -239,6 +239,15 @@ TEST(QemuShippedTest, TrailsWithTooLittleMemoryPrintsItsRuntimeErrorAndEndsWith2
         << text;
 }
 
+// 256 KB: the block ends at segment 4000h, below intro's back buffer at 6000h.
+TEST(QemuShippedTest, IntroWhoseBlockCannotHoldItsBackBufferEndsWithCode8) {
+    qemu_test::DiskImage image(shipped("intro"), 256);
+    Session pc(image.path);
+    ASSERT_TRUE(pc.wait_for_end()) << pc.debug_output();
+    EXPECT_EQ(report_field(pc.end_line(), "exit"), "8") << pc.end_line();
+    EXPECT_NE(pc.text_screen().find("Not enough memory"), std::string::npos) << pc.text_screen();
+}
+
 // The title as QEMU's VGA BIOS draws it: the XOR backdrop, and each text cell a VGA BIOS
 // glyph in colour 7 on 0 (BX = 7, as DOS's console output asks). The screen is read
 // until the title is complete on it; then the run ends with code 0, vector 8 restored
