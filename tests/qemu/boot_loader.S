@@ -283,12 +283,17 @@ program_exit:
  * K × N = after − before + step × E. A count of 0 stands for 65536. QEMU runs each
  * channel on a clock phase of its own, so E can be one clock off; over K = 8 reloads
  * that is at most a quarter, and the nearest whole number is N exactly. (A real 8254 in
- * mode 3 with an odd divisor reloads N − 1 and would read one less.)
+ * mode 3 with an odd divisor reloads N − 1 and would read one less.) Two samples are a few
+ * clocks apart; a wider gap (a virtual machine whose processor was held up while its
+ * clock ran on) could hide a reload, so the count starts over after one.
  * Returns N in EAX, or 0 when channel 0 is not in mode 2 or 3, not read low byte then high
- * byte, or does not reload K times within about a second.
+ * byte, or does not reload K times in a row within about a second.
  */
         .set DIVISOR_RELOADS, 8                 # K; a power of two
         .set DIVISOR_TIMEOUT, 16 * 65536        # input clocks
+        .set DIVISOR_GAP, 4096                  # input clocks between samples at most
+        .set SAMPLE_DELAY, 1000                 # loop turns between samples: port reads
+                                                # are slow in QEMU with -icount
 
 measure_divisor:
         pushf
@@ -329,7 +334,10 @@ measure_divisor:
         call latch_counts
         mov %ecx, previous_count0
         mov %ax, previous_count2
-1:      call latch_counts
+1:      mov $SAMPLE_DELAY, %ax
+12:     dec %ax
+        jnz 12b
+        call latch_counts
         mov previous_count2, %dx
         sub %ax, %dx                    # channel 2 counts down
         mov %ax, previous_count2
@@ -338,7 +346,10 @@ measure_divisor:
         add %edx, %edi
         cmp $DIVISOR_TIMEOUT, %edi
         ja 7f
-        cmp previous_count0, %ecx
+        cmp $DIVISOR_GAP, %edx
+        jb 11f
+        xor %bx, %bx                    # start over
+11:     cmp previous_count0, %ecx
         mov %ecx, previous_count0
         jbe 1b
         inc %bx                         # a reload

@@ -23,7 +23,7 @@ std::string program(const std::string& name) { return TEST_PROGRAM_DIR "/" + nam
 // next block's MCB lies.
 TEST(BootLoaderTest, ServesEachDosCallAsDosDoes) {
     qemu_test::DiskImage image(program("services"), 256);
-    Session pc(image.path);
+    Session pc(image.path, {.exact_time = true});
     ASSERT_TRUE(pc.wait_for_end(120)) << pc.debug_output();
     EXPECT_EQ(pc.file_contents(),
               "psp 20CD 4000 0D00\n"          // int 20h, the top of memory, an empty tail
@@ -55,7 +55,7 @@ TEST(BootLoaderTest, ServesEachDosCallAsDosDoes) {
 // A near return reaches int 20h at PSP:0; the BIOS's vector and divisor are left.
 TEST(BootLoaderTest, ReturnEndsThroughThePspAndLeavesTheTimer) {
     qemu_test::DiskImage image(program("return"));
-    Session pc(image.path);
+    Session pc(image.path, {.exact_time = true});
     ASSERT_TRUE(pc.wait_for_end(120)) << pc.debug_output();
     const std::string end = pc.end_line();
     EXPECT_EQ(report_field(end, "exit"), "0") << end;

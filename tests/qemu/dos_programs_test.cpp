@@ -35,25 +35,21 @@ std::string host_binary(const std::string& name) {
     return TRAILS_BINARY;
 }
 
-// The records a probe wrote, without their times (the DOS run has no virtual clock) and
-// without the probe's own stack record.
-std::vector<json> untimed_records(const std::string& text) {
+std::vector<json> parse_records(const std::string& text) {
     std::vector<json> records;
     std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty()) continue;
-        json record = json::parse(line);
-        record.erase("t");
-        if (record.at("event") != "stacks") records.push_back(record);
-    }
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) records.push_back(json::parse(line));
     return records;
 }
 
+// The records without their times (the DOS run has no virtual clock) and without the
+// probe's own record of its stacks.
 std::vector<json> untimed(const std::vector<json>& log) {
     std::vector<json> out;
     for (json record : log) {
         record.erase("t");
-        out.push_back(record);
+        if (record.at("event") != "stacks") out.push_back(record);
     }
     return out;
 }
@@ -141,7 +137,7 @@ ProbeRun run_probe(const std::string& name, SessionOptions options) {
     Session pc(image.path, options);
     EXPECT_TRUE(pc.wait_for_end(300)) << pc.debug_output().substr(0, 2000);
     run.end = pc.end_line();
-    run.dos = untimed_records(pc.file_contents());
+    run.dos = untimed(parse_records(pc.file_contents()));
     return run;
 }
 
@@ -263,7 +259,7 @@ TEST(QemuShippedTest, IntroShowsTheTitleInTheVgaBiosGlyphsAndLeavesTheTimer) {
                         (glyphs[static_cast<uint8_t>(placed.text[i])][y] & (0x80 >> x)) ? 7 : 0;
 
     qemu_test::DiskImage image(shipped("intro"));
-    Session pc(image.path);
+    Session pc(image.path, {.exact_time = true});
     int least_differing = 640 * 400;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (least_differing != 0 && std::chrono::steady_clock::now() < deadline && pc.end_line().empty()) {

@@ -58,6 +58,17 @@ int wait_for(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The last bytes of a file that grows, enough for the loader's last line.
+std::string tail_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in.tellg();
+    if (size <= 0) return "";
+    in.seekg(std::max<std::streamoff>(0, size - 4096));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 // The debug output's last line that the loader wrote, complete with its line end.
 std::string::size_type end_line_start(const std::string& output) {
     const auto at = output.rfind(kEndMark);
@@ -111,12 +122,13 @@ Session::~Session() {
 
 bool Session::wait_for_end(int timeout_seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    const std::string path = dir_ + "/debug.out";
     while (std::chrono::steady_clock::now() < deadline) {
-        if (end_line_start(debug_output()) != std::string::npos) return true;
+        if (end_line_start(tail_of(path)) != std::string::npos) return true;
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
-            return end_line_start(debug_output()) != std::string::npos;
+            return end_line_start(tail_of(path)) != std::string::npos;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

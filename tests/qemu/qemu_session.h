@@ -39,7 +39,9 @@ struct Screen {
 struct SessionOptions {
     // -icount: every run the same to the instruction, whatever the load on the host, at
     // 8 ns an instruction (a probe build's CRCs of every refresh need about 12 ms of the
-    // 14.3 ms between two at that speed); otherwise the guest's clock is the host's.
+    // 14.3 ms between two at that speed). Otherwise the guest's clock is the host's and
+    // runs on while the host holds QEMU up, so that the timer's divisor may not be
+    // measurable.
     bool exact_time = false;
     // The VGA's retrace bit at 70 Hz as on a PC; otherwise QEMU flips it on every read, so
     // that every retrace wait ends at once and a run takes seconds, not minutes.
