@@ -26,23 +26,23 @@ TEST(BootLoaderTest, ServesEachDosCallAsDosDoes) {
     Session pc(image.path, {.exact_time = true});
     ASSERT_TRUE(pc.wait_for_end(120)) << pc.debug_output();
     EXPECT_EQ(pc.file_contents(),
-              "psp 20CD 4000 0D00\n"          // int 20h, the top of memory, an empty tail
-              "print 0924 0000 0\n"           // AL = '$'
-              "flush 0C00 0001 0\n"           // the key put in the buffer is gone
+              "psp 20CD 4000 0D00\n"  // int 20h, the top of memory, an empty tail
+              "print 0924 0000 0\n"   // AL = '$'
+              "flush 0C00 0001 0\n"   // the key put in the buffer is gone
               "vector 1234 5678 0\n"
               "shrink 4A00 1000 0\n"
               "allocate 2001 0100 0\n"
-              "too_large 0008 1EFE 1\n"       // the largest block left
-              "grow_blocked 0008 1000 1\n"    // the block after it is taken
+              "too_large 0008 1EFE 1\n"     // the largest block left
+              "grow_blocked 0008 1000 1\n"  // the block after it is taken
               "free 4900 0000 0\n"
-              "grow 4A00 1800 0\n"            // over the freed block
+              "grow 4A00 1800 0\n"  // over the freed block
               "too_large 0008 17FF 1\n"
               "grow_too_far 0008 3000 1\n"
-              "allocate 2801 17FF 0\n"        // the last paragraph below the top
+              "allocate 2801 17FF 0\n"  // the last paragraph below the top
               "bad_handle 0006 0007 1\n"
               "create 0005 0000 0\n"
-              "create 0004 0000 1\n"          // one file at a time
-              "last BEEF 0000 0\n");          // all 127 sectors loaded
+              "create 0004 0000 1\n"  // one file at a time
+              "last BEEF 0000 0\n");  // all 127 sectors loaded
     const std::string end = pc.end_line();
     EXPECT_EQ(report_field(end, "exit"), "42");
     EXPECT_EQ(report_field(end, "file"), "SERVICES.TXT");

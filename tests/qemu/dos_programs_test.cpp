@@ -1,10 +1,9 @@
 // The DOS files on a second PC: QEMU's PC with its own BIOS, VGA, timer and OPL2, booting
 // the project's boot loader in place of DOS. The probe builds against the host's run log,
-// and the shipped files: their exit codes, trails' failure line, the timer intro leaves
-// behind, trails' last picture and intro's title on QEMU's screen.
+// and the shipped files: their exit codes, the failures of too little memory, the timer
+// intro leaves behind, trails' last picture and intro's title on QEMU's screen.
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <regex>
@@ -83,30 +82,8 @@ json as_logged_by_host(const json& dos, const json& host) {
 void expect_same_records(const std::vector<json>& host, const std::vector<json>& dos, size_t first, size_t end,
                          const std::string& what) {
     ASSERT_LE(end, std::min(host.size(), dos.size())) << what;
-    for (size_t i = first; i < end; ++i) ASSERT_EQ(as_logged_by_host(dos[i], host[i]), host[i]) << what << ", record " << i;
-}
-
-// The VGA BIOS's 8 × 8 glyphs as console-data ships them, which SeaVGABIOS and
-// DOSBox draw for printable ASCII.
-using Glyphs = std::array<platform::host::Glyph, 256>;
-Glyphs vga_bios_glyphs() {
-    const char* path = "/usr/share/consolefonts/iso01a-8x8.psf.gz";
-    gzFile file = gzopen(path, "rb");
-    if (!file) throw std::runtime_error(std::string(path) + " not found: run scripts/install-deps (console-data)");
-    std::array<uint8_t, 4> header{};
-    Glyphs glyphs{};
-    const bool read = gzread(file, header.data(), 4) == 4 && header[0] == 0x36 && header[1] == 0x04 &&
-                      header[3] == 8 && gzread(file, glyphs.data(), sizeof glyphs) == sizeof glyphs;
-    gzclose(file);
-    if (!read) throw std::runtime_error(std::string(path) + " is not an 8 × 8 PSF1 font");
-    return glyphs;
-}
-
-bool host_draws_vga_bios_glyphs() {
-    const Glyphs glyphs = vga_bios_glyphs();
-    for (int c = 0x20; c < 0x7F; ++c)
-        if (platform::host::console_glyph(static_cast<uint8_t>(c)) != glyphs[c]) return false;
-    return true;
+    for (size_t i = first; i < end; ++i)
+        ASSERT_EQ(as_logged_by_host(dos[i], host[i]), host[i]) << what << ", record " << i;
 }
 
 // The pixels of a 640 × 400 screendump that differ from a 320 × 200 picture shown
@@ -181,13 +158,11 @@ TEST(QemuProbeIntroTest, PicturesAndOplWritesEqualTheHosts) {
     while (closing > title_end && same_picture(closing - 1, host_refreshes.size() - 1)) --closing;
     ASSERT_GE(title_end, 500u);
     ASSERT_LE(closing, host_refreshes.size() - 500);
+    // The still screens exactly, text cells included: QEMU's VGA BIOS draws the same glyphs
+    // as the host, in the colour 7 that the loader asks for as DOS does.
+    expect_same_records(host_refreshes, dos_refreshes, 0, title_end, "title");
     expect_same_records(host_refreshes, dos_refreshes, title_end, closing, "flight and fade");
-    // The title and closing texts: equal where the host draws the VGA BIOS's glyphs, as
-    // QEMU's VGA BIOS does (the screendump test below holds QEMU to those glyphs).
-    if (host_draws_vga_bios_glyphs()) {
-        expect_same_records(host_refreshes, dos_refreshes, 0, title_end, "title");
-        expect_same_records(host_refreshes, dos_refreshes, closing, host_refreshes.size(), "closing screen");
-    }
+    expect_same_records(host_refreshes, dos_refreshes, closing, host_refreshes.size(), "closing screen");
 
     const auto host_ticks = opl_writes_by_tick(run.host);
     const auto dos_ticks = opl_writes_by_tick(run.dos);
@@ -215,8 +190,7 @@ class QemuShippedTrailsTest : public trails_test::TrailsTest {};
 TEST_F(QemuShippedTrailsTest, EndsWithCodeZeroAndLeavesTheHostsLastPicture) {
     try {
         trails::trails_main();
-    } catch (const platform::host::ProgramEnded&) {
-    }
+    } catch (const platform::host::ProgramEnded&) {}
     qemu_test::DiskImage image(shipped("trails"));
     Session pc(image.path, {.timed_retrace = false});
     ASSERT_TRUE(pc.wait_for_end()) << pc.debug_output();
@@ -231,8 +205,7 @@ TEST(QemuShippedTest, TrailsWithTooLittleMemoryPrintsItsRuntimeErrorAndEndsWith2
     ASSERT_TRUE(pc.wait_for_end()) << pc.debug_output();
     EXPECT_EQ(report_field(pc.end_line(), "exit"), "203") << pc.end_line();
     const std::string text = pc.text_screen();
-    EXPECT_TRUE(std::regex_search(text, std::regex("Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
-        << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\."))) << text;
 }
 
 // 256 KB: the block ends at segment 4000h, below intro's back buffer at 6000h.
@@ -244,27 +217,19 @@ TEST(QemuShippedTest, IntroWhoseBlockCannotHoldItsBackBufferEndsWithCode8) {
     EXPECT_NE(pc.text_screen().find("Not enough memory"), std::string::npos) << pc.text_screen();
 }
 
-// The title as QEMU's VGA BIOS draws it: the XOR backdrop, and each text cell a VGA BIOS
-// glyph in colour 7 on 0 (BX = 7, as DOS's console output asks). The screen is read
-// until the title is complete on it; then the run ends with code 0, vector 8 restored
-// and the timer at divisor 59659.
-TEST(QemuShippedTest, IntroShowsTheTitleInTheVgaBiosGlyphsAndLeavesTheTimer) {
-    const Glyphs glyphs = vga_bios_glyphs();
-    std::vector<uint8_t> title = test_support::still_screen_picture({});
-    for (const test_support::PlacedText& placed : test_support::title_texts)
-        for (int i = 0; placed.text[i]; ++i)
-            for (int y = 0; y < 8; ++y)
-                for (int x = 0; x < 8; ++x)
-                    title[320 * (placed.y + y) + placed.x + 8 * i + x] =
-                        (glyphs[static_cast<uint8_t>(placed.text[i])][y] & (0x80 >> x)) ? 7 : 0;
-
+// The shipped intro's title on QEMU's screen is the host's picture of it: the XOR
+// backdrop, and in each text cell the same glyph as the host's, in colour 7 on 0. The
+// screen is read until the title is complete on it; then the run ends with code 0,
+// vector 8 restored and the timer at divisor 59659.
+TEST(QemuShippedTest, IntroShowsTheHostsTitleAndLeavesTheTimer) {
+    const std::vector<uint8_t> title = test_support::still_screen_picture(test_support::title_texts);
     qemu_test::DiskImage image(shipped("intro"));
     Session pc(image.path, {.exact_time = true});
     int least_differing = 640 * 400;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (least_differing != 0 && std::chrono::steady_clock::now() < deadline && pc.end_line().empty()) {
-        least_differing =
-            std::min(least_differing, differing_pixels(pc.screendump(), title.data(), platform::host::default_vga_palette()));
+        least_differing = std::min(
+            least_differing, differing_pixels(pc.screendump(), title.data(), platform::host::default_vga_palette()));
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     EXPECT_EQ(least_differing, 0) << "no screendump showed the whole title";

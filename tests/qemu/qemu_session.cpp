@@ -1,62 +1,26 @@
 #include "tests/qemu/qemu_session.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <signal.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
-#include "tests/support/program_run.h"
-
-extern char** environ;
+#include "tests/support/process.h"
 
 namespace qemu_test {
 namespace {
 
 constexpr const char* kEndMark = "boot: ";
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-pid_t spawn(const std::vector<std::string>& arguments, const std::string& output_path) {
-    std::vector<std::string> strings = arguments;
-    std::vector<char*> argv;
-    for (auto& s : strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        throw std::runtime_error(arguments[0] + " could not be started (" + std::strerror(error) +
-                                 "): run scripts/install-deps");
-    return pid;
-}
-
-int wait_for(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // The last bytes of a file that grows, enough for the loader's last line.
 std::string tail_of(const std::string& path) {
@@ -79,14 +43,11 @@ std::string::size_type end_line_start(const std::string& output) {
 }  // namespace
 
 void make_image(const std::string& program, const std::string& image, int memory_kb) {
-    std::vector<std::string> arguments{SOURCE_DIR "/scripts/qemu-image"};
-    if (memory_kb != 0) arguments.insert(arguments.end(), {"--memory", std::to_string(memory_kb)});
-    arguments.insert(arguments.end(), {program, image});
-    const std::string output = image + ".log";
-    const int status = wait_for(spawn(arguments, output));
-    const std::string text = read_file(output);
-    std::filesystem::remove(output);
-    if (status != 0) throw std::runtime_error("scripts/qemu-image failed: " + text);
+    test_support::Child tool({SOURCE_DIR "/scripts/qemu-image"});
+    if (memory_kb != 0) tool.argv.insert(tool.argv.end(), {"--memory", std::to_string(memory_kb)});
+    tool.argv.insert(tool.argv.end(), {program, image});
+    const test_support::Finished done = test_support::run(tool);
+    if (done.status != 0) throw std::runtime_error("scripts/qemu-image failed: " + done.err);
 }
 
 DiskImage::DiskImage(const std::string& program, int memory_kb)
@@ -97,14 +58,27 @@ DiskImage::DiskImage(const std::string& program, int memory_kb)
 DiskImage::~DiskImage() { std::filesystem::remove_all(dir); }
 
 Session::Session(const std::string& image, SessionOptions options) : dir_(test_support::make_temp_dir()) {
-    std::vector<std::string> arguments{
-        "qemu-system-i386", "-accel", "tcg", "-display", "none", "-no-reboot", "-nodefaults",
-        "-vga", options.timed_retrace ? "std,retrace=precise" : "std",
-        "-drive", "file=" + image + ",format=raw,if=ide,snapshot=on",
-        "-debugcon", "file:" + dir_ + "/debug.out",
-        "-monitor", "unix:" + dir_ + "/monitor.sock,server,nowait"};
+    std::vector<std::string> arguments{"qemu-system-i386",
+                                       "-accel",
+                                       "tcg",
+                                       "-display",
+                                       "none",
+                                       "-no-reboot",
+                                       "-nodefaults",
+                                       "-vga",
+                                       options.timed_retrace ? "std,retrace=precise" : "std",
+                                       "-drive",
+                                       "file=" + image + ",format=raw,if=ide,snapshot=on",
+                                       "-debugcon",
+                                       "file:" + dir_ + "/debug.out",
+                                       "-monitor",
+                                       "unix:" + dir_ + "/monitor.sock,server,nowait"};
     if (options.exact_time) arguments.insert(arguments.end(), {"-icount", "shift=3,sleep=off", "-rtc", "clock=vm"});
-    pid_ = spawn(arguments, dir_ + "/qemu.out");
+    test_support::Child qemu(arguments);
+    qemu.stdout_path = dir_ + "/qemu.out";
+    qemu.stderr_to_stdout = true;
+    pid_ = test_support::start(qemu);
+    if (pid_ < 0) throw std::runtime_error("qemu-system-i386 could not be started: run scripts/install-deps");
 }
 
 Session::~Session() {
@@ -113,7 +87,7 @@ Session::~Session() {
             monitor("quit");
         } catch (const std::exception&) {
             kill(pid_, SIGKILL);
-            wait_for(pid_);
+            test_support::wait_for(pid_);
         }
     }
     if (monitor_fd_ >= 0) close(monitor_fd_);
@@ -135,7 +109,7 @@ bool Session::wait_for_end(int timeout_seconds) {
     return false;
 }
 
-std::string Session::debug_output() const { return read_file(dir_ + "/debug.out"); }
+std::string Session::debug_output() const { return test_support::read_file(dir_ + "/debug.out"); }
 
 std::string Session::end_line() const {
     const std::string output = debug_output();
@@ -154,7 +128,7 @@ std::string Session::file_contents() const {
 // Sends one human monitor command and returns what the monitor answered before its
 // next prompt.
 std::string Session::monitor(const std::string& command) {
-    if (pid_ <= 0) throw std::runtime_error("QEMU has ended: " + read_file(dir_ + "/qemu.out"));
+    if (pid_ <= 0) throw std::runtime_error("QEMU has ended: " + test_support::read_file(dir_ + "/qemu.out"));
     const std::string prompt = "(qemu) ";
     auto read_to_prompt = [&] {
         std::string answer;
@@ -179,14 +153,16 @@ std::string Session::monitor(const std::string& command) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         }
-        if (monitor_fd_ < 0) throw std::runtime_error("QEMU's monitor socket did not open: " + read_file(dir_ + "/qemu.out"));
+        if (monitor_fd_ < 0)
+            throw std::runtime_error("QEMU's monitor socket did not open: " +
+                                     test_support::read_file(dir_ + "/qemu.out"));
         read_to_prompt();
     }
     const std::string line = command + "\n";
     if (send(monitor_fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
         throw std::runtime_error("QEMU's monitor did not take: " + command);
     if (command == "quit") {
-        wait_for(pid_);
+        test_support::wait_for(pid_);
         pid_ = -1;
         return "";
     }
@@ -218,7 +194,7 @@ std::vector<uint8_t> Session::read_memory(uint32_t address, uint32_t size) {
     const std::string path = dir_ + "/memory.bin";
     // Quoted: the monitor would read an unquoted path as part of the size's expression.
     monitor("pmemsave " + std::to_string(address) + " " + std::to_string(size) + " \"" + path + "\"");
-    const std::string bytes = read_file(path);
+    const std::string bytes = test_support::read_file(path);
     std::filesystem::remove(path);
     return {bytes.begin(), bytes.end()};
 }
