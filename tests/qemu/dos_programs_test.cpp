@@ -123,7 +123,7 @@ class QemuProbeTest : public ::testing::TestWithParam<const char*> {};
 // flag and trails draw one frame a retrace: every refresh record and the state at the
 // exit as the host's, with the VGA's retrace timed as on a PC.
 TEST_P(QemuProbeTest, RecordsEqualTheHostsRecordForRecord) {
-    const ProbeRun run = run_probe(GetParam(), {});
+    const ProbeRun run = run_probe(GetParam(), {.exact_time = true});
     EXPECT_EQ(report_field(run.end, "exit"), "0") << run.end;
     EXPECT_EQ(report_field(run.end, "file"), "PROBE.LOG");
     const auto host_refreshes = of_kind(run.host, "refresh");
