@@ -121,7 +121,7 @@ ProbeRun run_probe(const std::string& name, SessionOptions options) {
 class QemuProbeTest : public ::testing::TestWithParam<const char*> {};
 
 // flag and trails draw one frame a retrace: every refresh record and the state at the
-// exit as the host's, with the VGA's retrace timed as on a PC.
+// exit as the host's, with the VGA's retrace timed as on a PC, on QEMU's exact clock.
 TEST_P(QemuProbeTest, RecordsEqualTheHostsRecordForRecord) {
     const ProbeRun run = run_probe(GetParam(), {.exact_time = true});
     EXPECT_EQ(report_field(run.end, "exit"), "0") << run.end;
