@@ -1,12 +1,37 @@
 #include "platform/window/audio_output.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/machine/opl_chip.h"
 
 namespace platform::host {
+namespace {
+
+extern "C" void ignore_alsa_message(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA prints its own reasons (eight lines where there is no sound card) on stderr
+// before SDL gives its one; its handler is replaced unless the user asks for them. SDL
+// loads the library itself, so it is reached the same way.
+void quiet_sound_library() {
+    const char* wanted = std::getenv("PC_SOUND_MESSAGES");
+    if (wanted && std::strcmp(wanted, "1") == 0) return;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return;
+    using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(ErrorHandler);
+    if (auto* set_handler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set_handler(ignore_alsa_message);
+    // The library stays loaded: SDL opens the same one, with the handler in place.
+}
+
+}  // namespace
 
 AudioOutput::AudioOutput(const char* program_name) {
+    quiet_sound_library();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "%s: no audio device (%s); running silent\n", program_name, SDL_GetError());
         return;
@@ -25,7 +50,9 @@ AudioOutput::AudioOutput(const char* program_name) {
         std::fprintf(stderr, "%s: no audio device (%s); running silent\n", program_name, SDL_GetError());
         if (device_ != 0) SDL_CloseAudioDevice(device_);
         device_ = 0;
+        return;
     }
+    bytes_per_second_ = obtained.freq * obtained.channels * static_cast<int>(SDL_AUDIO_BITSIZE(obtained.format) / 8);
 }
 
 AudioOutput::~AudioOutput() {
@@ -34,8 +61,14 @@ AudioOutput::~AudioOutput() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void AudioOutput::start() {
+void AudioOutput::start_playing() {
     if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+}
+
+std::chrono::nanoseconds AudioOutput::queued() const {
+    if (device_ == 0 || bytes_per_second_ <= 0) return {};
+    const auto bytes = static_cast<int64_t>(SDL_GetQueuedAudioSize(device_));
+    return std::chrono::nanoseconds(bytes * 1'000'000'000 / bytes_per_second_);
 }
 
 void AudioOutput::queue(const int16_t* samples, size_t count) {
