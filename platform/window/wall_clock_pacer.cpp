@@ -39,6 +39,11 @@ void WallClockPacer::start() {
     start_ = clock_.now();
 }
 
+void WallClockPacer::let_machine_reach(VirtualTime t) {
+    start();
+    keep_pace(due(t) - machine_lead);
+}
+
 void WallClockPacer::finish_at(VirtualTime t) {
     start();
     start_sound(clock_.now());
@@ -48,7 +53,6 @@ void WallClockPacer::finish_at(VirtualTime t) {
 // Shows the held pictures as they fall due and passes on events, sleeping between,
 // until the wall clock reaches until or the window is closed.
 void WallClockPacer::keep_pace(WallClockTime until) {
-    start();
     follow_sound(clock_.now());
     for (;;) {
         closed_ = closed_ || !window_.handle_events();

@@ -69,7 +69,7 @@ public:
     void hold(VirtualTime t) { held_.push_back(t); }
     // Waits until the machine, at virtual time t, may go on: until t is within the lead
     // of the wall clock.
-    void let_machine_reach(VirtualTime t) { keep_pace(due(t) - machine_lead); }
+    void let_machine_reach(VirtualTime t);
     // The run ends at virtual time t: the sound device plays whatever it holds, and the
     // wait lasts until t is due, so that the sound queued ahead plays out.
     void finish_at(VirtualTime t);
