@@ -1,5 +1,6 @@
 #include "platform/window/audio_output.h"
 
+#include <SDL.h>
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -17,14 +18,14 @@ extern "C" void ignore_alsa_message(const char*, int, const char*, int, const ch
 // before SDL gives its one; its handler is replaced unless the user asks for them. SDL
 // loads the library itself, so it is reached the same way.
 void quiet_sound_library() {
-    const char* wanted = std::getenv("PC_SOUND_MESSAGES");
-    if (wanted && std::strcmp(wanted, "1") == 0) return;
     void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
     if (!alsa) return;
     using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
     using SetHandler = int (*)(ErrorHandler);
+    const char* wanted = std::getenv("PC_SOUND_MESSAGES");
+    const bool messages_wanted = wanted && std::strcmp(wanted, "1") == 0;
     if (auto* set_handler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
-        set_handler(ignore_alsa_message);
+        set_handler(messages_wanted ? nullptr : ignore_alsa_message);  // null: ALSA's own, on stderr
     // The library stays loaded: SDL opens the same one, with the handler in place.
 }
 

@@ -3,13 +3,13 @@
 // makes them, which the window keeps a little ahead of the wall clock, so the device's
 // queue holds that lead and plays each sample when its moment comes.
 
-#include <SDL.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "platform/window/wall_clock_pacer.h"
+
+struct _SDL_AudioStream;  // SDL's own name for its resampling stream
 
 namespace platform::host {
 
@@ -31,8 +31,8 @@ public:
     void queue(const int16_t* samples, size_t count);
 
 private:
-    SDL_AudioDeviceID device_ = 0;
-    SDL_AudioStream* stream_ = nullptr;
+    uint32_t device_ = 0;  // SDL_AudioDeviceID
+    _SDL_AudioStream* stream_ = nullptr;
     int bytes_per_second_ = 0;
     std::vector<uint8_t> converted_;
 };

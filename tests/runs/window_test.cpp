@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -35,6 +36,11 @@
 #define WINDOW_TEST_SANITIZED 1
 #endif
 #endif
+
+// The two calls of Xlib the tests make, declared here so that Xlib's macros stay out.
+struct _XDisplay;
+extern "C" _XDisplay* XOpenDisplay(const char* name);
+extern "C" int XCloseDisplay(_XDisplay* display);
 
 namespace {
 
@@ -110,22 +116,26 @@ private:
 };
 
 // An X server of the test's own, 1280 × 960 like the default window, on whatever display
-// number is free (Xvfb picks it and tells it through a pipe).
+// number is free (Xvfb picks it and tells it through a pipe). It runs with -noreset: by
+// default Xvfb resets itself whenever its last client leaves, and a program connecting
+// just then is refused. The test also keeps a connection of its own open from the
+// moment the server first answers, so that no client is ever the last.
 class VirtualDisplay {
 public:
-    // Under load a new server can report its number and still take no clients, so a
-    // display counts as up only once a client has talked to it; two more tries else.
+    // Under load a new server can report its number and still take no clients for a
+    // while, so a display counts as up only once the test's connection is made; two
+    // more servers are tried else.
     VirtualDisplay() {
-        for (int attempt = 0; attempt < 3 && name_.empty(); ++attempt) {
+        for (int attempt = 0; attempt < 3 && !connection_; ++attempt) {
             start();
-            if (!name_.empty() && !answers_within(10s)) stop();
+            if (!name_.empty() && !connect_within(10s)) stop();
         }
     }
     ~VirtualDisplay() { stop(); }
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-    bool ready() const { return !name_.empty(); }
+    bool ready() const { return connection_ != nullptr; }
     std::string env() const { return "DISPLAY=" + name_; }
     // Processor time the server has used so far.
     double cpu_seconds() const {
@@ -141,7 +151,8 @@ private:
     void start() {
         int fds[2];
         if (pipe(fds) != 0) return;
-        Child server({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x960x24", "-nolisten", "tcp"});
+        Child server({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x960x24", "-nolisten", "tcp",
+                      "-noreset"});
         server.stderr_path = "/dev/null";
         server.close_in_child = {fds[0]};
         pid_ = test_support::start(server);
@@ -154,6 +165,8 @@ private:
     }
 
     void stop() {
+        if (connection_) XCloseDisplay(connection_);
+        connection_ = nullptr;
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
@@ -162,18 +175,16 @@ private:
         name_.clear();
     }
 
-    // Whether xdpyinfo gets an answer from the server before the limit.
-    bool answers_within(std::chrono::seconds limit) const {
-        for (auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(100ms)) {
-            Child client({"xdpyinfo", "-display", name_});
-            client.stdout_path = client.stderr_path = "/dev/null";
-            if (test_support::wait_for(test_support::start(client)) == 0) return true;
-        }
-        return false;
+    // Whether the test's own connection to the server is made before the limit.
+    bool connect_within(std::chrono::seconds limit) {
+        for (auto end = Clock::now() + limit; Clock::now() < end && !connection_; std::this_thread::sleep_for(100ms))
+            connection_ = XOpenDisplay(name_.c_str());
+        return connection_ != nullptr;
     }
 
     pid_t pid_ = -1;
     std::string name_;
+    _XDisplay* connection_ = nullptr;
 };
 
 class WindowTest : public ::testing::Test {
@@ -189,13 +200,42 @@ protected:
         process.wait();
         return process.output();
     }
-    // Waits until the program's window is on the display; its window id.
-    std::string wait_for_window(const std::string& title) {
-        for (auto end = Clock::now() + 30s; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
-            std::string id = tool({"xdotool", "search", "--name", "^" + title + "$"});
-            if (!id.empty() && std::isdigit(static_cast<unsigned char>(id[0]))) return id.substr(0, id.find('\n'));
+    // Waits until a window of the program is on the display, other than `except`, or
+    // the program has ended; its window id.
+    std::string wait_for_window(const std::string& title, Process& program, const std::string& except = {}) {
+        for (auto end = Clock::now() + 30s; Clock::now() < end && program.running(); std::this_thread::sleep_for(10ms)) {
+            std::istringstream ids(tool({"xdotool", "search", "--name", "^" + title + "$"}));
+            for (std::string id; std::getline(ids, id);)
+                if (!id.empty() && std::isdigit(static_cast<unsigned char>(id[0])) && id != except) return id;
         }
         return {};
+    }
+
+    struct InWindow {
+        std::unique_ptr<Process> program;
+        std::string window;  // empty if none opened
+    };
+    // Starts a program on the display (its output in its own folder under the test's)
+    // and waits for its window. Where the program reports that no display could be
+    // opened, it is started again, three times in all: a server under load can refuse a
+    // client that it takes a moment later.
+    InWindow start_in_window(const std::vector<std::string>& args, std::vector<std::string> env,
+                             const std::string& folder, const std::string& except = {}) {
+        env.push_back(display.env());
+        env.push_back(no_leak_check);
+        const std::string program_dir = dir + "/" + folder;
+        std::filesystem::create_directories(program_dir);
+        InWindow started;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            started.program = std::make_unique<Process>(args, env, program_dir);
+            const std::string title = std::filesystem::path(args[0]).filename().string();
+            started.window = wait_for_window(title, *started.program, except);
+            if (!started.window.empty() ||
+                started.program->output().find("no display could be opened") == std::string::npos)
+                break;
+            started.program->wait();
+        }
+        return started;
     }
     void press(const std::string& window, const std::string& key) {
         tool({"xdotool", "windowfocus", "--sync", window, "key", key});
@@ -219,19 +259,22 @@ protected:
     std::string dir = test_support::make_temp_dir();
 };
 
-// flag's picture in the default window: each source pixel 4 screen pixels wide and 4.8
-// high. Sampled at the centre of every source pixel, the screen gives back in the default
+// flag's picture, asked for at 9 times 320 × 240 on a 1280 × 960 screen, in the largest
+// window that fits, 1280 × 960: each source pixel 4 screen pixels wide and 4.8 high.
+// Sampled at the centre of every source pixel, the screen gives back in the default
 // palette exactly the video memory of one of the run's refreshes.
-TEST_F(WindowTest, FlagShowsTheSharplyScaledPictureOfARefresh) {
+TEST_F(WindowTest, FlagShowsTheSharplyScaledPictureOfARefreshInAWindowThatFits) {
     const std::string log = dir + "/run.jsonl";
     // flag makes no sound, so it leaves the sound device alone: one that cannot be opened
     // goes unmentioned.
-    Process flag({FLAG_BINARY, "--log", log}, {display.env(), no_leak_check, "SDL_AUDIODRIVER=none-such"}, dir);
-    ASSERT_FALSE(wait_for_window("flag").empty()) << flag.output();
+    auto [flag, window] =
+        start_in_window({FLAG_BINARY, "--scale", "9", "--log", log}, {"SDL_AUDIODRIVER=none-such"}, "flag");
+    ASSERT_FALSE(window.empty()) << flag->output();
     std::this_thread::sleep_for(4s);
     const std::vector<uint8_t> shot = screenshot();
-    EXPECT_EQ(flag.wait(), 0) << flag.output();  // and it closes its window in text mode by itself
-    EXPECT_EQ(flag.output().find("audio"), std::string::npos) << flag.output();
+    EXPECT_EQ(flag->wait(), 0) << flag->output();  // and it closes its window in text mode by itself
+    EXPECT_EQ(flag->output().find("audio"), std::string::npos) << flag->output();
+    EXPECT_NE(flag->output().find("the window is 1280 x 960 (--scale 4)"), std::string::npos) << flag->output();
     ASSERT_FALSE(shot.empty());
     auto pixel = [&](int x, int y) {
         const uint8_t* p = &shot[(static_cast<size_t>(y) * 1280 + x) * 3];
@@ -272,19 +315,19 @@ TEST_F(WindowTest, FlagShowsTheSharplyScaledPictureOfARefresh) {
 }
 
 // Esc from the X server ends intro's flight early; the run goes on to its end and closes
-// its window (a small one, so that even an unoptimised build keeps real time). SDL's disk driver writes what the sound device played: after the device's
-// first period of silence, the --wav capture's samples one for one. The driver is made to
-// play a little slower than real time, so that its queue never runs dry.
+// its window (a small one, so that even an unoptimised build keeps real time). SDL's disk
+// driver writes what the sound device played: from the first sound on, the --wav
+// capture's samples one for one, with no gap at the start, in both builds. The driver is
+// made to play a little slower than real time, so that its queue never runs dry.
 TEST_F(WindowTest, IntroTakesEscDuringItsFlightAndPlaysTheSoundOfItsWavCapture) {
     const std::string log = dir + "/run.jsonl", wav = dir + "/run.wav", played = dir + "/played.raw";
-    Process intro({INTRO_BINARY, "--scale", "1", "--log", log, "--wav", wav},
-                  {display.env(), no_leak_check, "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played, "SDL_DISKAUDIODELAY=25"},
-                  dir);
-    const std::string window = wait_for_window("intro");
-    ASSERT_FALSE(window.empty()) << intro.output();
+    auto [intro, window] = start_in_window(
+        {INTRO_BINARY, "--scale", "1", "--log", log, "--wav", wav},
+        {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played, "SDL_DISKAUDIODELAY=25"}, "intro");
+    ASSERT_FALSE(window.empty()) << intro->output();
     std::this_thread::sleep_for(9s);  // the title screen takes 7.1 s, the whole flight 14.3 s
     press(window, "Escape");
-    EXPECT_EQ(intro.wait(), 0) << intro.output();
+    EXPECT_EQ(intro->wait(), 0) << intro->output();
 
     const auto headless = test_support::run_program(INTRO_BINARY, {"--headless"});
     const auto events = read_run_log(log);
@@ -292,11 +335,6 @@ TEST_F(WindowTest, IntroTakesEscDuringItsFlightAndPlaysTheSoundOfItsWavCapture) 
     EXPECT_LT(refreshes, headless.events("refresh").size() - 300);
     EXPECT_EQ(events.back().at("mode"), "0x03");
 
-#ifdef WINDOW_TEST_SANITIZED
-    // The sound device is fed in real time: an instrumented, unoptimised build can fall
-    // behind it and leave a gap, so only the optimised build is held to the played sound.
-    return;
-#endif
     const std::string wav_bytes = read_file(wav), played_bytes = read_file(played);
     ASSERT_GT(wav_bytes.size(), 44u);
     const size_t data = wav_bytes.find("data") + 8;
@@ -325,33 +363,48 @@ TEST_F(WindowTest, TrailsKeepsRealTimeOverItsWholeRun) {
 #endif
     const std::string log = dir + "/run.jsonl";
     const double server_before = display.cpu_seconds();
-    Process trails({TRAILS_BINARY, "--exit-at-end", "--log", log}, {display.env(), no_leak_check}, dir);
-    ASSERT_FALSE(wait_for_window("trails").empty()) << trails.output();
+    auto [trails, window] = start_in_window({TRAILS_BINARY, "--exit-at-end", "--log", log}, {}, "trails");
+    ASSERT_FALSE(window.empty()) << trails->output();
     const auto opened = Clock::now();
-    EXPECT_EQ(trails.wait(), 0) << trails.output();
+    EXPECT_EQ(trails->wait(), 0) << trails->output();
     const double seconds = std::chrono::duration<double>(Clock::now() - opened).count();
     const double server = display.cpu_seconds() - server_before;
     std::printf("trails in a window: %.3f s; processor %.1f %% of one core, Xvfb %.1f %%\n", seconds,
-                100 * trails.cpu_seconds() / seconds, 100 * server / seconds);
+                100 * trails->cpu_seconds() / seconds, 100 * server / seconds);
     EXPECT_EQ(count_events(read_run_log(log), "refresh"), 2928u);
     const double expected = 2928 * 359200.0 / 25175000.0;
     EXPECT_NEAR(seconds, expected, expected / 100);
 }
 
-// Without --exit-at-end, trails' last picture stays in the window (a small one) until a key.
-TEST_F(WindowTest, TrailsHoldsItsLastPictureUntilAKey) {
-    Process trails({TRAILS_BINARY, "--scale", "1"}, {display.env(), no_leak_check}, dir);
-    const std::string window = wait_for_window("trails");
-    ASSERT_FALSE(window.empty()) << trails.output();
+// Without --exit-at-end, trails' last picture stays in the window (a small one) until a
+// key; and, in a second trails beside it, until SIGTERM, which ends it with status 130
+// and a complete run log.
+TEST_F(WindowTest, TrailsHoldsItsLastPictureUntilAKeyOrASignal) {
+    const std::string log = dir + "/held.jsonl";
+    auto [keyed, keyed_window] = start_in_window({TRAILS_BINARY, "--scale", "1"}, {}, "keyed");
+    ASSERT_FALSE(keyed_window.empty()) << keyed->output();
+    auto [signalled, signalled_window] =
+        start_in_window({TRAILS_BINARY, "--scale", "1", "--log", log}, {}, "signalled", keyed_window);
+    ASSERT_FALSE(signalled_window.empty()) << signalled->output();
     std::this_thread::sleep_for(43s);
-    ASSERT_TRUE(trails.running());
+    ASSERT_TRUE(keyed->running());
+    ASSERT_TRUE(signalled->running());
     const std::vector<uint8_t> shot = screenshot();
     EXPECT_GT(std::count_if(shot.begin(), shot.end(), [](uint8_t v) { return v != 0; }), 20000);
-    press(window, "space");
-    const auto pressed = Clock::now();
-    while (trails.running() && Clock::now() - pressed < 5s) std::this_thread::sleep_for(10ms);
-    EXPECT_FALSE(trails.running());
-    EXPECT_EQ(trails.wait(), 0) << trails.output();
+
+    press(keyed_window, "space");
+    kill(signalled->pid(), SIGTERM);
+    const auto asked = Clock::now();
+    while ((keyed->running() || signalled->running()) && Clock::now() - asked < 5s)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(keyed->running());
+    EXPECT_FALSE(signalled->running());
+    EXPECT_EQ(keyed->wait(), 0) << keyed->output();
+    EXPECT_EQ(signalled->wait(), 130) << signalled->output();
+    const auto events = read_run_log(log);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().at("event"), "exit");
+    EXPECT_EQ(count_events(events, "refresh"), 2928u);
 }
 
 }  // namespace
