@@ -41,7 +41,7 @@ void WallClockPacer::start() {
 
 void WallClockPacer::let_machine_reach(VirtualTime t) {
     start();
-    keep_pace(due(t) - machine_lead);
+    keep_pace(due(t - machine_lead));
 }
 
 void WallClockPacer::finish_at(VirtualTime t) {
@@ -93,7 +93,7 @@ void WallClockPacer::start_sound(WallClockTime now) {
 void WallClockPacer::follow_sound(WallClockTime now) {
     if (!sound_) return;
     if (!sound_playing_) {
-        if (sound_->queued() >= machine_lead) start_sound(now);
+        if (sound_->queued() >= wall_offset(machine_lead)) start_sound(now);
         return;
     }
     const Seconds elapsed = now - sound_checked_;

@@ -53,8 +53,9 @@ public:
 
 class WallClockPacer {
 public:
-    // How far the machine may run ahead of the wall clock.
-    static constexpr std::chrono::milliseconds machine_lead{40};
+    // How far the machine may run ahead of the wall clock: three refreshes (42.9 ms), so
+    // that it is let on just as a held picture falls due, with one wake-up for both.
+    static constexpr VirtualTime machine_lead = 3 * refresh_period;
     // A machine this far behind the wall clock (the host was suspended or stopped in a
     // debugger) goes on from where it is rather than racing to catch up.
     static constexpr std::chrono::milliseconds resync_after{250};

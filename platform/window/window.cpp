@@ -318,9 +318,12 @@ void Window::after_program_end(Machine&) {
 
 // ---- events ------------------------------------------------------------------------
 
+// The host's events are fetched from the display once, then taken one by one (polling
+// for each would ask the display again every time).
 bool Window::handle_events() {
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handle_event(event);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle_event(event);
     return !closed_;
 }
 

@@ -136,7 +136,7 @@ TEST(WallClockPacer, ShowsEachPictureWhenDueWithTheMachineTheLeadAhead) {
     const WallClockTime opened = run.clock.now();
     for (int64_t n = 1; n <= 700; ++n) {
         run.refresh(n);
-        const WallClockTime released = run.pacer.due(retrace_start(n)) - WallClockPacer::machine_lead;
+        const WallClockTime released = run.pacer.due(retrace_start(n) - WallClockPacer::machine_lead);
         EXPECT_EQ(run.clock.now(), std::max(released, opened)) << n;
     }
     EXPECT_EQ(run.pacer.due(0), opened);
@@ -186,7 +186,7 @@ TEST(WallClockPacer, TheSoundDeviceStartsOnceItsQueueHoldsTheLead) {
     for (int64_t n = 1; n <= 3; ++n) {
         if (n > 1) run.clock.pass(100ms);
         run.refresh(n);
-        EXPECT_EQ(run.device->playing(), n == 3) << n;  // 42.9 ms made by refresh 3
+        EXPECT_EQ(run.device->playing(), n == 3) << n;  // the lead's 42.9 ms made by refresh 3
     }
     for (int64_t n = 4; n <= 7000; ++n) run.refresh(n);
     EXPECT_TRUE(run.device->playing());
