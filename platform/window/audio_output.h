@@ -5,11 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "platform/window/wall_clock_pacer.h"
-
-struct _SDL_AudioStream;  // SDL's own name for its resampling stream
 
 namespace platform::host {
 
@@ -23,7 +21,7 @@ public:
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
-    bool has_device() const { return device_ != 0; }
+    bool has_device() const { return device_ != nullptr; }
     // The device starts playing: what is queued, and silence whenever nothing is.
     void start_playing() override;
     std::chrono::nanoseconds queued() const override;
@@ -31,10 +29,8 @@ public:
     void queue(const int16_t* samples, size_t count);
 
 private:
-    uint32_t device_ = 0;  // SDL_AudioDeviceID
-    _SDL_AudioStream* stream_ = nullptr;
-    int bytes_per_second_ = 0;
-    std::vector<uint8_t> converted_;
+    struct Device;  // SDL's device and resampling stream
+    std::unique_ptr<Device> device_;
 };
 
 }  // namespace platform::host

@@ -39,7 +39,7 @@ std::string stderr_of_opening_the_device() {
     std::fflush(stderr);
     dup2(saved, 2);
     close(saved);
-    const std::string text = test_support::read_file(path);
+    std::string text = test_support::read_file(path);
     std::filesystem::remove_all(std::filesystem::path(path).parent_path());
     return text;
 }

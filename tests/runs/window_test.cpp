@@ -29,6 +29,9 @@
 #include "platform/capture/png_capture.h"
 #include "tests/support/program_run.h"
 
+// Last, so that Xlib's macros (None, True, Status) reach nothing above.
+#include <X11/Xlib.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #define WINDOW_TEST_SANITIZED 1
 #elif defined(__has_feature)
@@ -36,11 +39,6 @@
 #define WINDOW_TEST_SANITIZED 1
 #endif
 #endif
-
-// The two calls of Xlib the tests make, declared here so that Xlib's macros stay out.
-struct _XDisplay;
-extern "C" _XDisplay* XOpenDisplay(const char* name);
-extern "C" int XCloseDisplay(_XDisplay* display);
 
 namespace {
 
@@ -184,7 +182,7 @@ private:
 
     pid_t pid_ = -1;
     std::string name_;
-    _XDisplay* connection_ = nullptr;
+    Display* connection_ = nullptr;
 };
 
 class WindowTest : public ::testing::Test {
