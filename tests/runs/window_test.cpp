@@ -384,21 +384,33 @@ TEST_F(WindowTest, TrailsHoldsItsLastPictureUntilAKeyOrASignal) {
     auto [signalled, signalled_window] =
         start_in_window({TRAILS_BINARY, "--scale", "1", "--log", log}, {}, "signalled", keyed_window);
     ASSERT_FALSE(signalled_window.empty()) << signalled->output();
+    // Both open in the middle of the screen; the second goes to the corner, so that the
+    // pointer and the key are over the first alone.
+    tool({"xdotool", "windowmove", "--sync", signalled_window, "0", "0"});
     std::this_thread::sleep_for(43s);
     ASSERT_TRUE(keyed->running());
     ASSERT_TRUE(signalled->running());
     const std::vector<uint8_t> shot = screenshot();
     EXPECT_GT(std::count_if(shot.begin(), shot.end(), [](uint8_t v) { return v != 0; }), 20000);
 
-    press(keyed_window, "space");
+    auto ends_within = [](Process& process, std::chrono::seconds limit) {
+        for (const auto end = Clock::now() + limit; process.running() && Clock::now() < end;)
+            std::this_thread::sleep_for(10ms);
+        return !process.running();
+    };
     kill(signalled->pid(), SIGTERM);
-    const auto asked = Clock::now();
-    while ((keyed->running() || signalled->running()) && Clock::now() - asked < 5s)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_FALSE(keyed->running());
-    EXPECT_FALSE(signalled->running());
-    EXPECT_EQ(keyed->wait(), 0) << keyed->output();
+    // A key sent through the X server under load is now and then lost before it reaches
+    // the window, so it is sent again, three times in all.
+    bool keyed_ended = false;
+    for (int attempt = 0; attempt < 3 && !keyed_ended; ++attempt) {
+        press(keyed_window, "space");
+        keyed_ended = ends_within(*keyed, 5s);
+    }
+    // Either still running is killed as the test ends, rather than waited for.
+    ASSERT_TRUE(ends_within(*signalled, 5s)) << signalled->output();
     EXPECT_EQ(signalled->wait(), 130) << signalled->output();
+    ASSERT_TRUE(keyed_ended) << keyed->output();
+    EXPECT_EQ(keyed->wait(), 0) << keyed->output();
     const auto events = read_run_log(log);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().at("event"), "exit");
