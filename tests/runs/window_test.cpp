@@ -192,19 +192,20 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    // Runs an X tool to its end; its output.
-    std::string tool(const std::vector<std::string>& args) {
-        Process process(args, {display.env()}, dir);
+    // Runs an X tool to its end on the display (the test's own unless another is named);
+    // its output.
+    std::string tool(const std::vector<std::string>& args, const VirtualDisplay* on = nullptr) {
+        Process process(args, {(on ? *on : display).env()}, dir);
         process.wait();
         return process.output();
     }
-    // Waits until a window of the program is on the display, other than `except`, or
-    // the program has ended; its window id.
-    std::string wait_for_window(const std::string& title, Process& program, const std::string& except = {}) {
+    // Waits until a window of the program is on the display, or the program has ended;
+    // its window id.
+    std::string wait_for_window(const std::string& title, Process& program, const VirtualDisplay* on) {
         for (auto end = Clock::now() + 30s; Clock::now() < end && program.running(); std::this_thread::sleep_for(10ms)) {
-            std::istringstream ids(tool({"xdotool", "search", "--name", "^" + title + "$"}));
+            std::istringstream ids(tool({"xdotool", "search", "--name", "^" + title + "$"}, on));
             for (std::string id; std::getline(ids, id);)
-                if (!id.empty() && std::isdigit(static_cast<unsigned char>(id[0])) && id != except) return id;
+                if (!id.empty() && std::isdigit(static_cast<unsigned char>(id[0]))) return id;
         }
         return {};
     }
@@ -218,8 +219,8 @@ protected:
     // opened, it is started again, three times in all: a server under load can refuse a
     // client that it takes a moment later.
     InWindow start_in_window(const std::vector<std::string>& args, std::vector<std::string> env,
-                             const std::string& folder, const std::string& except = {}) {
-        env.push_back(display.env());
+                             const std::string& folder, const VirtualDisplay* on = nullptr) {
+        env.push_back((on ? *on : display).env());
         env.push_back(no_leak_check);
         const std::string program_dir = dir + "/" + folder;
         std::filesystem::create_directories(program_dir);
@@ -227,7 +228,7 @@ protected:
         for (int attempt = 0; attempt < 3; ++attempt) {
             started.program = std::make_unique<Process>(args, env, program_dir);
             const std::string title = std::filesystem::path(args[0]).filename().string();
-            started.window = wait_for_window(title, *started.program, except);
+            started.window = wait_for_window(title, *started.program, on);
             if (!started.window.empty() ||
                 started.program->output().find("no display could be opened") == std::string::npos)
                 break;
@@ -235,8 +236,8 @@ protected:
         }
         return started;
     }
-    void press(const std::string& window, const std::string& key) {
-        tool({"xdotool", "windowfocus", "--sync", window, "key", key});
+    void press(const std::string& window, const std::string& key, const VirtualDisplay* on = nullptr) {
+        tool({"xdotool", "windowfocus", "--sync", window, "key", key}, on);
     }
     // The whole screen, 1280 × 960 of 8-bit red, green, blue.
     std::vector<uint8_t> screenshot() {
@@ -375,18 +376,17 @@ TEST_F(WindowTest, TrailsKeepsRealTimeOverItsWholeRun) {
 }
 
 // Without --exit-at-end, trails' last picture stays in the window (a small one) until a
-// key; and, in a second trails beside it, until SIGTERM, which ends it with status 130
-// and a complete run log.
+// key; and, in a second trails at the same time on an X server of its own, until
+// SIGTERM, which ends it with status 130 and a complete run log.
 TEST_F(WindowTest, TrailsHoldsItsLastPictureUntilAKeyOrASignal) {
+    const VirtualDisplay second_display;
+    ASSERT_TRUE(second_display.ready());
     const std::string log = dir + "/held.jsonl";
     auto [keyed, keyed_window] = start_in_window({TRAILS_BINARY, "--scale", "1"}, {}, "keyed");
     ASSERT_FALSE(keyed_window.empty()) << keyed->output();
     auto [signalled, signalled_window] =
-        start_in_window({TRAILS_BINARY, "--scale", "1", "--log", log}, {}, "signalled", keyed_window);
+        start_in_window({TRAILS_BINARY, "--scale", "1", "--log", log}, {}, "signalled", &second_display);
     ASSERT_FALSE(signalled_window.empty()) << signalled->output();
-    // Both open in the middle of the screen; the second goes to the corner, so that the
-    // pointer and the key are over the first alone.
-    tool({"xdotool", "windowmove", "--sync", signalled_window, "0", "0"});
     std::this_thread::sleep_for(43s);
     ASSERT_TRUE(keyed->running());
     ASSERT_TRUE(signalled->running());
