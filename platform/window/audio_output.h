@@ -3,32 +3,34 @@
 // makes them, which the window keeps a little ahead of the wall clock, so the device's
 // queue holds that lead and plays each sample when its moment comes.
 
-#include <SDL.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
+
+#include "platform/window/wall_clock_pacer.h"
 
 namespace platform::host {
 
-class AudioOutput {
+class AudioOutput final : public SoundQueue {
 public:
-    // Opens the default sound device; where there is none, says so in one line on
-    // stderr and stays silent.
+    // Opens the default sound device, paused; where there is none, says so in one line
+    // on stderr and stays silent. The sound library's own messages stay off the
+    // terminal unless PC_SOUND_MESSAGES is set to 1.
     explicit AudioOutput(const char* program_name);
-    ~AudioOutput();
+    ~AudioOutput() override;
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
+    bool has_device() const { return device_ != nullptr; }
     // The device starts playing: what is queued, and silence whenever nothing is.
-    void start();
+    void start_playing() override;
+    std::chrono::nanoseconds queued() const override;
     // Mono samples at the chip's rate, resampled to the device's format and queued.
     void queue(const int16_t* samples, size_t count);
 
 private:
-    SDL_AudioDeviceID device_ = 0;
-    SDL_AudioStream* stream_ = nullptr;
-    std::vector<uint8_t> converted_;
+    struct Device;  // SDL's device and resampling stream
+    std::unique_ptr<Device> device_;
 };
 
 }  // namespace platform::host

@@ -2,41 +2,30 @@
 // device and the host's keys at its keyboard port, in real time.
 //
 // The window watches the machine like any observer. At each refresh it takes a copy of
-// the screen and holds the machine until the wall clock comes within a small lead of the
-// refresh's virtual time; while it waits it presents each held picture as its moment
-// comes and passes on the host's events. So the machine runs a little ahead of the wall
-// clock (its sound is queued that far ahead of playback), the pictures appear on time,
-// and neither ever follows the display's own rate.
+// the screen and holds the machine while its wall-clock pacer waits (wall_clock_pacer.h):
+// meanwhile each held picture is presented as its moment comes, and the host's events
+// are passed on. A picture the same as the one on screen is not drawn again.
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "platform/machine/dac_colour.h"
 #include "platform/window/audio_output.h"
 #include "platform/window/frame_pacing.h"
 #include "platform/window/scan_codes.h"
+#include "platform/window/wall_clock_pacer.h"
 #include "platform/window/window.h"
 #include "platform/window/window_scaling.h"
 
 namespace platform::host {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// How far the machine may run ahead of the wall clock: the sound queued ahead of its
-// playback, and the pictures waiting for their moment.
-constexpr std::chrono::milliseconds machine_lead{40};
-// A machine this far behind the wall clock (the host was suspended or stopped in a
-// debugger) goes on from where it is rather than racing to catch up.
-constexpr std::chrono::milliseconds resync_after{250};
 
 constexpr int default_width = 1280;
 constexpr int default_height = 960;
@@ -44,11 +33,24 @@ constexpr int minimum_height = 240;
 
 // The screen at one moment, held until it is due.
 struct Picture {
-    VirtualTime t = 0;
     bool graphics = false;
     std::array<uint8_t, frame_bytes> pixels{};
     Palette dac{};
 };
+
+using Colours = std::array<uint32_t, 256>;
+
+// The 32-bit colour of each palette index; in text mode all black, as the front end
+// shows nothing of it.
+Colours colours_of(const Picture& picture) {
+    Colours colours{};
+    colours.fill(0xFF000000u);
+    if (picture.graphics)
+        colours = widened_palette(picture.dac, [](uint8_t red, uint8_t green, uint8_t blue) {
+            return 0xFF000000u | uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
+        });
+    return colours;
+}
 
 bool is_modifier(SDL_Keycode key) {
     switch (key) {
@@ -98,7 +100,21 @@ bool renders_on_processor(SDL_Renderer* renderer) {
     return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") || std::strstr(name, "Software"));
 }
 
-class Window final : public FrontEnd {
+// The window's size for the scale asked for (0: the default), as a whole multiple of
+// 320 × 240 that fits on the display where the one asked for would not; says so.
+void fit_to_display(const char* program_name, int scale, int& width, int& height) {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+    if (width <= usable.w && height <= usable.h) return;
+    const int fitting = std::max(1, std::min(usable.w / frame_width, usable.h / minimum_height));
+    width = fitting * frame_width;
+    height = fitting * minimum_height;
+    if (scale)
+        std::fprintf(stderr, "%s: --scale %d is larger than the display; the window is %d x %d (--scale %d)\n",
+                     program_name, scale, width, height, fitting);
+}
+
+class Window final : public FrontEnd, public PacedWindow {
 public:
     Window(const Program& program, const WindowSettings& settings, Machine& machine);
     ~Window() override;
@@ -115,17 +131,14 @@ public:
 
 private:
     void open_renderer();
-    void start_clock();
-    void keep_pace(Clock::time_point until);
-    void present_due_picture(Clock::time_point now);
-    Clock::time_point due(VirtualTime t) const { return start_ + wall_offset(t); }
     void hold(VirtualTime t, const ScreenView& screen);
-    void handle_events();
+    bool handle_events() override;
+    void show_held(size_t count) override;
     void handle_event(const SDL_Event& event);
     void handle_key(const SDL_KeyboardEvent& key);
     void close();
     void update_display_rate();
-    void show(const Picture& picture);
+    void show(std::unique_ptr<Picture> picture);
     void redraw();
     void draw_with_renderer();
     void draw_into_surface();
@@ -136,10 +149,11 @@ private:
     bool video_started_ = false;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<AudioOutput> audio_;
+    std::unique_ptr<WallClockPacer> pacer_;
     int display_hz_ = 0;
 
-    std::vector<uint32_t> colours_ = std::vector<uint32_t>(frame_bytes);  // the picture shown
-    bool shown_any_ = false;
+    std::unique_ptr<Picture> shown_;  // the picture on screen, and its colours
+    Colours shown_colours_{};
     // With a graphics card: the two steps of the scaling as textures.
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* source_ = nullptr;     // the 320 × 200 picture
@@ -152,12 +166,11 @@ private:
     PixelRect surface_place_;
     std::vector<uint32_t> scaled_;
 
-    bool clock_started_ = false;
-    Clock::time_point start_;  // wall time of virtual time 0
-    std::deque<std::unique_ptr<Picture>> held_;
+    std::deque<std::unique_ptr<Picture>> held_;  // in the pacer's order
     std::vector<std::unique_ptr<Picture>> spare_;
     bool ends_in_graphics_ = false;
     bool closed_ = false;
+    bool holding_last_picture_ = false;
     bool key_pressed_ = false;
     std::deque<uint8_t> scan_codes_;  // the keys' codes not yet at the keyboard port
 };
@@ -185,8 +198,9 @@ Window::Window(const Program& program, const WindowSettings& settings, Machine& 
         return;
     }
     const int scale = static_cast<int>(settings.scale);
-    const int width = scale ? scale * frame_width : default_width;
-    const int height = scale ? scale * minimum_height : default_height;
+    int width = scale ? scale * frame_width : default_width;
+    int height = scale ? scale * minimum_height : default_height;
+    fit_to_display(program.name, scale, width, height);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(program.name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
@@ -206,7 +220,9 @@ Window::Window(const Program& program, const WindowSettings& settings, Machine& 
     SDL_SetWindowMinimumSize(window_, frame_width, minimum_height);
     update_display_rate();
     if (program.makes_sound) audio_ = std::make_unique<AudioOutput>(program.name);
-    show(Picture{});
+    SoundQueue* sound = audio_ && audio_->has_device() ? audio_.get() : nullptr;
+    pacer_ = std::make_unique<WallClockPacer>(steady_wall_clock(), *this, sound);
+    show(std::make_unique<Picture>());
 }
 
 Window::~Window() {
@@ -234,45 +250,13 @@ void Window::open_renderer() {
     SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
 }
 
-// ---- the clock ---------------------------------------------------------------------
+// ---- the pictures ------------------------------------------------------------------
 
-// Virtual time 0 is tied to the wall clock when the machine first reports, so that the
-// program's start-up and the opening of captures take nothing from its first moments.
-void Window::start_clock() {
-    if (clock_started_) return;
-    clock_started_ = true;
-    start_ = Clock::now();
-    if (audio_) audio_->start();
-}
-
-// Presents the held pictures as they fall due and passes on events, sleeping between,
-// until the wall clock reaches until or the window is closed.
-void Window::keep_pace(Clock::time_point until) {
-    start_clock();
-    for (;;) {
-        handle_events();
-        if (closed_) return;
-        const Clock::time_point now = Clock::now();
-        present_due_picture(now);
-        if (now >= until) {
-            if (now - until > resync_after) start_ += now - until;
-            return;
-        }
-        Clock::time_point wake = until;
-        if (!held_.empty()) wake = std::min(wake, due(held_.front()->t));
-        std::this_thread::sleep_until(wake);
-    }
-}
-
-// Shows the newest held picture that is due; those before it were never on screen.
-void Window::present_due_picture(Clock::time_point now) {
-    auto newest_due = held_.end();
-    for (auto it = held_.begin(); it != held_.end() && due((*it)->t) <= now; ++it) newest_due = it;
-    if (newest_due == held_.end()) return;
-    show(**newest_due);
-    const auto past = std::next(newest_due);
-    for (auto it = held_.begin(); it != past; ++it) spare_.push_back(std::move(*it));
-    held_.erase(held_.begin(), past);
+void Window::show_held(size_t count) {
+    for (size_t i = 0; i + 1 < count; ++i) spare_.push_back(std::move(held_[i]));
+    std::unique_ptr<Picture> newest = std::move(held_[count - 1]);
+    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(count));
+    show(std::move(newest));
 }
 
 void Window::hold(VirtualTime t, const ScreenView& screen) {
@@ -283,13 +267,13 @@ void Window::hold(VirtualTime t, const ScreenView& screen) {
         picture = std::move(spare_.back());
         spare_.pop_back();
     }
-    picture->t = t;
     picture->graphics = screen.is_graphics();
     if (picture->graphics) {
         std::copy_n(screen.video, frame_bytes, picture->pixels.begin());
         picture->dac = *screen.dac;
     }
     held_.push_back(std::move(picture));
+    pacer_->hold(t);
 }
 
 // ---- the machine's reports ---------------------------------------------------------
@@ -300,15 +284,14 @@ void Window::hold(VirtualTime t, const ScreenView& screen) {
 void Window::on_refresh(const RefreshView& view) {
     if (closed_) return;
     if (display_shows_refresh(view.n, display_hz_)) hold(view.t, view.screen);
-    start_clock();
-    keep_pace(due(view.t) - machine_lead);
+    pacer_->let_machine_reach(view.t);
     if (scan_codes_.empty()) return;
     machine_.key_event(scan_codes_.front());
     scan_codes_.pop_front();
 }
 
 void Window::on_audio(const int16_t* samples, size_t count) {
-    start_clock();
+    pacer_->start();
     if (audio_) audio_->queue(samples, count);
 }
 
@@ -318,22 +301,30 @@ void Window::on_exit(const ExitView& view) {
     if (closed_) return;
     ends_in_graphics_ = view.screen.is_graphics();
     hold(view.t, view.screen);
-    keep_pace(due(view.t));
+    pacer_->finish_at(view.t);
 }
 
-// A program that ends in graphics mode leaves its last picture up until a key or close.
+// A program that ends in graphics mode leaves its last picture up until a key, a close
+// or a stop (SIGINT, SIGTERM), which the wait checks for every tenth of a second.
 void Window::after_program_end(Machine&) {
     if (closed_ || !ends_in_graphics_ || exit_at_end_) return;
+    holding_last_picture_ = true;
     key_pressed_ = false;
+    constexpr int stop_check_ms = 100;
     SDL_Event event;
-    while (!closed_ && !key_pressed_ && SDL_WaitEvent(&event)) handle_event(event);
+    while (!closed_ && !key_pressed_ && !machine_.stop_requested())
+        if (SDL_WaitEventTimeout(&event, stop_check_ms)) handle_event(event);
 }
 
 // ---- events ------------------------------------------------------------------------
 
-void Window::handle_events() {
+// The host's events are fetched from the display once, then taken one by one (polling
+// for each would ask the display again every time).
+bool Window::handle_events() {
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handle_event(event);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle_event(event);
+    return !closed_;
 }
 
 void Window::handle_event(const SDL_Event& event) {
@@ -373,10 +364,10 @@ void Window::handle_key(const SDL_KeyboardEvent& key) {
 }
 
 // Closing the window stops the machine at its next step; the host then finishes every
-// capture.
+// capture. Closing it on the last picture of a program that has ended only ends the wait.
 void Window::close() {
     closed_ = true;
-    machine_.request_stop();
+    if (!holding_last_picture_) machine_.request_stop();
 }
 
 void Window::update_display_rate() {
@@ -387,20 +378,18 @@ void Window::update_display_rate() {
 
 // ---- drawing -----------------------------------------------------------------------
 
-void Window::show(const Picture& picture) {
-    std::array<uint32_t, 256> colours{};
-    colours.fill(0xFF000000u);  // text mode: the front end shows nothing of it
-    if (picture.graphics)
-        colours = widened_palette(picture.dac, [](uint8_t red, uint8_t green, uint8_t blue) {
-            return 0xFF000000u | uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
-        });
-    for (size_t i = 0; i < frame_bytes; ++i) colours_[i] = colours[picture.pixels[i]];
-    shown_any_ = true;
-    redraw();
+// A picture that looks the same as the one on screen is not drawn again.
+void Window::show(std::unique_ptr<Picture> picture) {
+    const Colours colours = colours_of(*picture);
+    const bool same = shown_ && colours == shown_colours_ && (!picture->graphics || picture->pixels == shown_->pixels);
+    if (shown_) spare_.push_back(std::move(shown_));
+    shown_ = std::move(picture);
+    shown_colours_ = colours;
+    if (!same) redraw();
 }
 
 void Window::redraw() {
-    if (!shown_any_) return;
+    if (!shown_) return;
     if (renderer_)
         draw_with_renderer();
     else
@@ -410,7 +399,14 @@ void Window::redraw() {
 // The picture enlarged by whole numbers without filtering into a texture, which is
 // then scaled linearly by what is left into its 4:3 place, black around it.
 void Window::draw_with_renderer() {
-    SDL_UpdateTexture(source_, nullptr, colours_.data(), frame_width * sizeof(uint32_t));
+    void* texels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(source_, nullptr, &texels, &pitch) != 0) return;
+    for (size_t y = 0; y < frame_height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) + y * static_cast<size_t>(pitch));
+        for (size_t x = 0; x < frame_width; ++x) row[x] = shown_colours_[shown_->pixels[y * frame_width + x]];
+    }
+    SDL_UnlockTexture(source_);
     int output_width = 0, output_height = 0;
     SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
     const PictureLayout layout = layout_picture(output_width, output_height);
@@ -454,10 +450,10 @@ void Window::draw_into_surface() {
     auto* target =
         static_cast<uint8_t*>(surface->pixels) + place.y * surface->pitch + place.x * surface->format->BytesPerPixel;
     if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
-        scaler_.scale(colours_.data(), reinterpret_cast<uint32_t*>(target), static_cast<size_t>(surface->pitch) / 4);
+        scaler_.scale(shown_->pixels.data(), shown_colours_, reinterpret_cast<uint32_t*>(target), static_cast<size_t>(surface->pitch) / 4);
     } else {
         scaled_.resize(static_cast<size_t>(place.width) * static_cast<size_t>(place.height));
-        scaler_.scale(colours_.data(), scaled_.data(), static_cast<size_t>(place.width));
+        scaler_.scale(shown_->pixels.data(), shown_colours_, scaled_.data(), static_cast<size_t>(place.width));
         SDL_ConvertPixels(place.width, place.height, SDL_PIXELFORMAT_ARGB8888, scaled_.data(), place.width * 4,
                           format, target, surface->pitch);
     }

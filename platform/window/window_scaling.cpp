@@ -33,6 +33,15 @@ void blend_rows(const uint8_t* __restrict upper, const uint8_t* __restrict lower
     for (; i < bytes; ++i) out[i] = static_cast<uint8_t>(static_cast<uint16_t>(upper[i] * keep + lower[i] * weight) >> 8);
 }
 
+// A source row scaled across by a whole number, with no seams.
+template <size_t factor>
+void widen_by(const uint8_t* row, const uint32_t* colours, uint32_t* out) {
+    for (size_t x = 0; x < frame_width; ++x) {
+        const uint32_t colour = colours[row[x]];
+        for (size_t i = 0; i < factor; ++i) out[x * factor + i] = colour;
+    }
+}
+
 }  // namespace
 
 PictureLayout layout_picture(int output_width, int output_height) {
@@ -86,27 +95,51 @@ void SharpScaler::set_layout(const PictureLayout& layout) {
     }
     rows_ = scale_taps(frame_height, layout.prescale_height, layout.picture.height);
     width_ = columns.size();
-    widened_.resize(width_ * frame_height);
+    column_factor_ = layout.picture.width == layout.prescale_width ? width_ / frame_width : 0;
+    for (auto& row : widened_) row.assign(width_, 0);
 }
 
-// Across first, into one widened row per source row; then each output row is a copy of
-// one widened row, or a blend of two at a seam.
-void SharpScaler::scale(const uint32_t* source, uint32_t* out, size_t out_pitch) {
-    for (size_t y = 0; y < frame_height; ++y) {
-        const uint32_t* row = source + y * frame_width;
-        uint32_t* widened = widened_.data() + y * width_;
-        for (size_t x = 0; x < width_; ++x) widened[x] = row[column_sources_[x]];
-        for (const auto& [x, tap] : column_seams_) widened[x] = blend(row[tap.first], row[tap.first + 1], tap.weight);
+// Source row y in colour, scaled across: each output column the colour of its source
+// pixel, or at a seam the blend of two.
+void SharpScaler::widen(const uint8_t* row, const uint32_t* colours, uint32_t* out) const {
+    switch (column_factor_) {
+        case 1: widen_by<1>(row, colours, out); return;
+        case 2: widen_by<2>(row, colours, out); return;
+        case 3: widen_by<3>(row, colours, out); return;
+        case 4: widen_by<4>(row, colours, out); return;
+        case 5: widen_by<5>(row, colours, out); return;
+        case 6: widen_by<6>(row, colours, out); return;
+        default: break;
     }
+    std::array<uint32_t, frame_width> row_colours;
+    for (size_t x = 0; x < frame_width; ++x) row_colours[x] = colours[row[x]];
+    for (size_t x = 0; x < width_; ++x) out[x] = row_colours[column_sources_[x]];
+    for (const auto& [x, tap] : column_seams_)
+        out[x] = blend(row_colours[tap.first], row_colours[tap.first + 1], tap.weight);
+}
+
+// Each output row is a copy of one source row scaled across, or a blend of two at a
+// seam; the two source rows last scaled across are kept, so that each is made once.
+void SharpScaler::scale(const uint8_t* pixels, const std::array<uint32_t, 256>& colours, uint32_t* out,
+                        size_t out_pitch) {
+    std::array<int, 2> widened_from{-1, -1};
+    auto widened = [&](int y) {
+        const size_t slot = static_cast<size_t>(y) & 1;
+        if (widened_from[slot] != y) {
+            widen(pixels + static_cast<size_t>(y) * frame_width, colours.data(), widened_[slot].data());
+            widened_from[slot] = y;
+        }
+        return widened_[slot].data();
+    };
     for (size_t y = 0; y < rows_.size(); ++y) {
         const ScaleTap tap = rows_[y];
-        const uint32_t* upper = widened_.data() + tap.first * width_;
+        const uint32_t* upper = widened(tap.first);
         uint32_t* line = out + y * out_pitch;
         if (!tap.weight) {
             std::memcpy(line, upper, width_ * sizeof(uint32_t));
             continue;
         }
-        blend_rows(reinterpret_cast<const uint8_t*>(upper), reinterpret_cast<const uint8_t*>(upper + width_),
+        blend_rows(reinterpret_cast<const uint8_t*>(upper), reinterpret_cast<const uint8_t*>(widened(tap.first + 1)),
                    reinterpret_cast<uint8_t*>(line), width_ * sizeof(uint32_t), tap.weight);
     }
 }

@@ -5,6 +5,7 @@
 // by the small factor that is left, so that no row or column is ever doubled where its
 // neighbours are not and only the seams between source pixels are blended.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -39,19 +40,23 @@ struct ScaleTap {
 std::vector<ScaleTap> scale_taps(int source_size, int prescaled_size, int output_size);
 
 // The two steps on the processor, for a display without a graphics card: from a
-// 320 × 200 picture in 32-bit colour into an output of the picture's size.
+// 320 × 200 picture of palette indices and the 32-bit colour of each index straight into
+// an output of the picture's size.
 class SharpScaler {
 public:
     void set_layout(const PictureLayout& layout);
     // out_pitch in pixels.
-    void scale(const uint32_t* source, uint32_t* out, size_t out_pitch);
+    void scale(const uint8_t* pixels, const std::array<uint32_t, 256>& colours, uint32_t* out, size_t out_pitch);
 
 private:
+    void widen(const uint8_t* row, const uint32_t* colours, uint32_t* out) const;
+
     std::vector<uint16_t> column_sources_;  // each output column's first source pixel
     std::vector<std::pair<size_t, ScaleTap>> column_seams_;  // the columns that blend two
     std::vector<ScaleTap> rows_;
     size_t width_ = 0;
-    std::vector<uint32_t> widened_;  // each source row scaled across, 200 of them
+    size_t column_factor_ = 0;  // the whole number across where there are no seams, else 0
+    std::array<std::vector<uint32_t>, 2> widened_;  // two source rows scaled across
 };
 
 }  // namespace platform::host

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <set>
 #include <vector>
@@ -66,36 +67,43 @@ TEST(ScaleTaps, TheLinearRestBlendsOnlyAtSeamsAndSharesTheRowsOutEvenly) {
     }
 }
 
+// Sizes that take each way across: whole numbers 4 and 3 (no seams), 8 (past the
+// unrolled ones), and a linear rest with seams.
 TEST(SharpScaler, CopiesSourcePixelsAwayFromSeamsAndBlendsNeighboursAtThem) {
-    // Each source pixel a colour of its own.
-    std::vector<uint32_t> source(320 * 200);
+    // Neighbouring pixels of different indices; the red of each index follows its row,
+    // the green its column, so that a blend across both stays between two pixels.
+    std::vector<uint8_t> pixels(320 * 200);
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) source[y * 320 + x] = 0xFF000000u | uint32_t(y) << 16 | uint32_t(x & 0xFF) << 8;
-    for (const auto& [width, height] : {std::pair{1280, 960}, std::pair{1440, 1080}}) {
+        for (int x = 0; x < 320; ++x) pixels[y * 320 + x] = static_cast<uint8_t>((y % 16) << 4 | x % 16);
+    std::array<uint32_t, 256> colours{};
+    for (uint32_t i = 0; i < 256; ++i) colours[i] = 0xFF000000u | (i >> 4) * 17 << 16 | (i & 15) * 17 << 8;
+    auto source = [&](int x, int y) { return colours[pixels[y * 320 + x]]; };
+    for (const auto& [width, height] :
+         {std::pair{1280, 960}, std::pair{960, 720}, std::pair{2560, 1920}, std::pair{1440, 1080}}) {
         const PictureLayout layout = layout_picture(width, height);
         SharpScaler scaler;
         scaler.set_layout(layout);
         const size_t pitch = static_cast<size_t>(width) + 7;  // wider than the picture, as a surface may be
         std::vector<uint32_t> out(pitch * height, 0x12345678u);
-        scaler.scale(source.data(), out.data(), pitch);
+        scaler.scale(pixels.data(), colours, out.data(), pitch);
         const auto columns = scale_taps(320, layout.prescale_width, layout.picture.width);
         const auto rows = scale_taps(200, layout.prescale_height, layout.picture.height);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const uint32_t got = out[y * pitch + x];
-                const uint32_t top_left = source[rows[y].first * 320 + columns[x].first];
+                const uint32_t top_left = source(columns[x].first, rows[y].first);
                 if (rows[y].weight == 0 && columns[x].weight == 0) {
-                    ASSERT_EQ(got, top_left) << x << "," << y;
+                    ASSERT_EQ(got, top_left) << width << ": " << x << "," << y;
                     continue;
                 }
                 // A blend lies between the source pixels beside the seam, channel by channel.
-                const uint32_t bottom_right = source[(rows[y].first + (rows[y].weight ? 1 : 0)) * 320 +
-                                                     columns[x].first + (columns[x].weight ? 1 : 0)];
+                const uint32_t bottom_right =
+                    source(columns[x].first + (columns[x].weight ? 1 : 0), rows[y].first + (rows[y].weight ? 1 : 0));
                 for (int shift : {8, 16}) {
                     const uint32_t a = (top_left >> shift) & 0xFF, b = (bottom_right >> shift) & 0xFF;
                     const uint32_t g = (got >> shift) & 0xFF;
-                    ASSERT_GE(g, std::min(a, b)) << x << "," << y;
-                    ASSERT_LE(g, std::max(a, b)) << x << "," << y;
+                    ASSERT_GE(g, std::min(a, b)) << width << ": " << x << "," << y;
+                    ASSERT_LE(g, std::max(a, b)) << width << ": " << x << "," << y;
                 }
             }
         for (int y = 0; y < height; ++y)  // nothing written past the picture's width

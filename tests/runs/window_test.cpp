@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -49,6 +50,7 @@ using namespace std::chrono_literals;
 using test_support::Child;
 using test_support::read_file;
 using test_support::read_run_log;
+using test_support::VirtualDisplay;
 
 size_t count_events(const std::vector<nlohmann::json>& log, const std::string& kind) {
     size_t count = 0;
@@ -117,22 +119,58 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    // Runs an X tool to its end; its output.
-    std::string tool(const std::vector<std::string>& args) {
-        Process process(args, {display.env()}, dir);
+    // Runs an X tool to its end on the display (the test's own unless another is named);
+    // its output.
+    std::string tool(const std::vector<std::string>& args, const VirtualDisplay* on = nullptr) {
+        Process process(args, {(on ? *on : display).env()}, dir);
         process.wait();
         return process.output();
     }
-    // Waits until the program's window is on the display; its window id.
-    std::string wait_for_window(const std::string& title) {
-        for (auto end = Clock::now() + 30s; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
-            std::string id = tool({"xdotool", "search", "--name", "^" + title + "$"});
-            if (!id.empty() && std::isdigit(static_cast<unsigned char>(id[0]))) return id.substr(0, id.find('\n'));
+    // Waits until a window of the program is on the display, or the program has ended;
+    // its window id.
+    std::string wait_for_window(const std::string& title, Process& program, const VirtualDisplay* on) {
+        for (auto end = Clock::now() + 30s; Clock::now() < end && program.running(); std::this_thread::sleep_for(10ms)) {
+            std::istringstream ids(tool({"xdotool", "search", "--name", "^" + title + "$"}, on));
+            for (std::string id; std::getline(ids, id);)
+                if (!id.empty() && std::isdigit(static_cast<unsigned char>(id[0]))) return id;
         }
         return {};
     }
-    void press(const std::string& window, const std::string& key) {
-        tool({"xdotool", "windowfocus", "--sync", window, "key", key});
+
+    struct InWindow {
+        std::unique_ptr<Process> program;
+        std::string window;  // empty if none opened
+    };
+    // Starts a program on the display (its output in its own folder under the test's)
+    // and waits for its window. Where the program reports that no display could be
+    // opened, it is started again, three times in all: a server under load can refuse a
+    // client that it takes a moment later.
+    InWindow start_in_window(const std::vector<std::string>& args, std::vector<std::string> env,
+                             const std::string& folder, const VirtualDisplay* on = nullptr) {
+        env.push_back((on ? *on : display).env());
+        env.push_back(no_leak_check);
+        const std::string program_dir = dir + "/" + folder;
+        std::filesystem::create_directories(program_dir);
+        InWindow started;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            started.program = std::make_unique<Process>(args, env, program_dir);
+            const std::string title = std::filesystem::path(args[0]).filename().string();
+            started.window = wait_for_window(title, *started.program, on);
+            if (!started.window.empty() ||
+                started.program->output().find("no display could be opened") == std::string::npos)
+                break;
+            started.program->wait();
+        }
+        return started;
+    }
+    void press(const std::string& window, const std::string& key, const VirtualDisplay* on = nullptr) {
+        tool({"xdotool", "windowfocus", "--sync", window, "key", key}, on);
+    }
+    // Whether the process ends before the limit.
+    static bool ends_within(Process& process, std::chrono::seconds limit) {
+        for (const auto end = Clock::now() + limit; process.running() && Clock::now() < end;)
+            std::this_thread::sleep_for(10ms);
+        return !process.running();
     }
     // The whole screen, 1280 × 960 of 8-bit red, green, blue.
     std::vector<uint8_t> screenshot() {
@@ -153,19 +191,22 @@ protected:
     std::string dir = test_support::make_temp_dir();
 };
 
-// flag's picture in the default window: each source pixel 4 screen pixels wide and 4.8
-// high. Sampled at the centre of every source pixel, the screen gives back in the default
+// flag's picture, asked for at 9 times 320 × 240 on a 1280 × 960 screen, in the largest
+// window that fits, 1280 × 960: each source pixel 4 screen pixels wide and 4.8 high.
+// Sampled at the centre of every source pixel, the screen gives back in the default
 // palette exactly the video memory of one of the run's refreshes.
-TEST_F(WindowTest, FlagShowsTheSharplyScaledPictureOfARefresh) {
+TEST_F(WindowTest, FlagShowsTheSharplyScaledPictureOfARefreshInAWindowThatFits) {
     const std::string log = dir + "/run.jsonl";
     // flag makes no sound, so it leaves the sound device alone: one that cannot be opened
     // goes unmentioned.
-    Process flag({FLAG_BINARY, "--log", log}, {display.env(), no_leak_check, "SDL_AUDIODRIVER=none-such"}, dir);
-    ASSERT_FALSE(wait_for_window("flag").empty()) << flag.output();
+    auto [flag, window] =
+        start_in_window({FLAG_BINARY, "--scale", "9", "--log", log}, {"SDL_AUDIODRIVER=none-such"}, "flag");
+    ASSERT_FALSE(window.empty()) << flag->output();
     std::this_thread::sleep_for(4s);
     const std::vector<uint8_t> shot = screenshot();
-    EXPECT_EQ(flag.wait(), 0) << flag.output();  // and it closes its window in text mode by itself
-    EXPECT_EQ(flag.output().find("audio"), std::string::npos) << flag.output();
+    EXPECT_EQ(flag->wait(), 0) << flag->output();  // and it closes its window in text mode by itself
+    EXPECT_EQ(flag->output().find("audio"), std::string::npos) << flag->output();
+    EXPECT_NE(flag->output().find("the window is 1280 x 960 (--scale 4)"), std::string::npos) << flag->output();
     ASSERT_FALSE(shot.empty());
     auto pixel = [&](int x, int y) {
         const uint8_t* p = &shot[(static_cast<size_t>(y) * 1280 + x) * 3];
@@ -206,19 +247,19 @@ TEST_F(WindowTest, FlagShowsTheSharplyScaledPictureOfARefresh) {
 }
 
 // Esc from the X server ends intro's flight early; the run goes on to its end and closes
-// its window (a small one, so that even an unoptimised build keeps real time). SDL's disk driver writes what the sound device played: after the device's
-// first period of silence, the --wav capture's samples one for one. The driver is made to
-// play a little slower than real time, so that its queue never runs dry.
+// its window (a small one, so that even an unoptimised build keeps real time). SDL's disk
+// driver writes what the sound device played: from the first sound on, the --wav
+// capture's samples one for one, with no gap at the start, in both builds. The driver is
+// made to play a little slower than real time, so that its queue never runs dry.
 TEST_F(WindowTest, IntroTakesEscDuringItsFlightAndPlaysTheSoundOfItsWavCapture) {
     const std::string log = dir + "/run.jsonl", wav = dir + "/run.wav", played = dir + "/played.raw";
-    Process intro({INTRO_BINARY, "--scale", "1", "--log", log, "--wav", wav},
-                  {display.env(), no_leak_check, "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played, "SDL_DISKAUDIODELAY=25"},
-                  dir);
-    const std::string window = wait_for_window("intro");
-    ASSERT_FALSE(window.empty()) << intro.output();
+    auto [intro, window] = start_in_window(
+        {INTRO_BINARY, "--scale", "1", "--log", log, "--wav", wav},
+        {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played, "SDL_DISKAUDIODELAY=25"}, "intro");
+    ASSERT_FALSE(window.empty()) << intro->output();
     std::this_thread::sleep_for(9s);  // the title screen takes 7.1 s, the whole flight 14.3 s
     press(window, "Escape");
-    EXPECT_EQ(intro.wait(), 0) << intro.output();
+    EXPECT_EQ(intro->wait(), 0) << intro->output();
 
     const auto headless = test_support::run_program(INTRO_BINARY, {"--headless"});
     const auto events = read_run_log(log);
@@ -226,11 +267,6 @@ TEST_F(WindowTest, IntroTakesEscDuringItsFlightAndPlaysTheSoundOfItsWavCapture) 
     EXPECT_LT(refreshes, headless.events("refresh").size() - 300);
     EXPECT_EQ(events.back().at("mode"), "0x03");
 
-#ifdef WINDOW_TEST_SANITIZED
-    // The sound device is fed in real time: an instrumented, unoptimised build can fall
-    // behind it and leave a gap, so only the optimised build is held to the played sound.
-    return;
-#endif
     const std::string wav_bytes = read_file(wav), played_bytes = read_file(played);
     ASSERT_GT(wav_bytes.size(), 44u);
     const size_t data = wav_bytes.find("data") + 8;
@@ -259,33 +295,53 @@ TEST_F(WindowTest, TrailsKeepsRealTimeOverItsWholeRun) {
 #endif
     const std::string log = dir + "/run.jsonl";
     const double server_before = display.cpu_seconds();
-    Process trails({TRAILS_BINARY, "--exit-at-end", "--log", log}, {display.env(), no_leak_check}, dir);
-    ASSERT_FALSE(wait_for_window("trails").empty()) << trails.output();
+    auto [trails, window] = start_in_window({TRAILS_BINARY, "--exit-at-end", "--log", log}, {}, "trails");
+    ASSERT_FALSE(window.empty()) << trails->output();
     const auto opened = Clock::now();
-    EXPECT_EQ(trails.wait(), 0) << trails.output();
+    EXPECT_EQ(trails->wait(), 0) << trails->output();
     const double seconds = std::chrono::duration<double>(Clock::now() - opened).count();
     const double server = display.cpu_seconds() - server_before;
     std::printf("trails in a window: %.3f s; processor %.1f %% of one core, Xvfb %.1f %%\n", seconds,
-                100 * trails.cpu_seconds() / seconds, 100 * server / seconds);
+                100 * trails->cpu_seconds() / seconds, 100 * server / seconds);
     EXPECT_EQ(count_events(read_run_log(log), "refresh"), 2928u);
     const double expected = 2928 * 359200.0 / 25175000.0;
     EXPECT_NEAR(seconds, expected, expected / 100);
 }
 
-// Without --exit-at-end, trails' last picture stays in the window (a small one) until a key.
+// Without --exit-at-end, trails' last picture stays in the window (a small one) until a
+// key.
 TEST_F(WindowTest, TrailsHoldsItsLastPictureUntilAKey) {
-    Process trails({TRAILS_BINARY, "--scale", "1"}, {display.env(), no_leak_check}, dir);
-    const std::string window = wait_for_window("trails");
-    ASSERT_FALSE(window.empty()) << trails.output();
+    auto [trails, window] = start_in_window({TRAILS_BINARY, "--scale", "1"}, {}, "keyed");
+    ASSERT_FALSE(window.empty()) << trails->output();
     std::this_thread::sleep_for(43s);
-    ASSERT_TRUE(trails.running());
+    ASSERT_TRUE(trails->running());
     const std::vector<uint8_t> shot = screenshot();
     EXPECT_GT(std::count_if(shot.begin(), shot.end(), [](uint8_t v) { return v != 0; }), 20000);
-    press(window, "space");
-    const auto pressed = Clock::now();
-    while (trails.running() && Clock::now() - pressed < 5s) std::this_thread::sleep_for(10ms);
-    EXPECT_FALSE(trails.running());
-    EXPECT_EQ(trails.wait(), 0) << trails.output();
+    // A key sent through the X server under load is now and then lost before it reaches
+    // the window, so it is sent again, three times in all.
+    bool ended = false;
+    for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
+        press(window, "space");
+        ended = ends_within(*trails, 5s);
+    }
+    ASSERT_TRUE(ended) << trails->output();
+    EXPECT_EQ(trails->wait(), 0) << trails->output();
+}
+
+// The held picture also ends on SIGTERM, with status 130 and a complete run log.
+TEST_F(WindowTest, TrailsHoldingItsLastPictureEndsOnASignal) {
+    const std::string log = dir + "/held.jsonl";
+    auto [trails, window] = start_in_window({TRAILS_BINARY, "--scale", "1", "--log", log}, {}, "signalled");
+    ASSERT_FALSE(window.empty()) << trails->output();
+    std::this_thread::sleep_for(43s);
+    ASSERT_TRUE(trails->running());
+    kill(trails->pid(), SIGTERM);
+    ASSERT_TRUE(ends_within(*trails, 10s)) << trails->output();
+    EXPECT_EQ(trails->wait(), 130) << trails->output();
+    const auto events = read_run_log(log);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().at("event"), "exit");
+    EXPECT_EQ(count_events(events, "refresh"), 2928u);
 }
 
 }  // namespace

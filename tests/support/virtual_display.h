@@ -1,85 +1,42 @@
 #pragma once
 // An X server of a test's own (Xvfb), for the window tests and DOSBox's window.
 
-#include <chrono>
-#include <signal.h>
-#include <sstream>
-#include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
+#include <sys/types.h>
 
-#include "tests/support/process.h"
+#include <string>
+
+struct _XDisplay;  // Xlib's Display, kept out of the tests' namespace with its macros
 
 namespace test_support {
 
 // An X server of the test's own, 1280 × 960 like the default window, on whatever display
-// number is free (Xvfb picks it and tells it through a pipe).
+// number is free (Xvfb picks it and tells it through a pipe). It runs with -noreset: by
+// default Xvfb resets itself whenever its last client leaves, and a program connecting
+// just then is refused. The test also keeps a connection of its own open from the
+// moment the server first answers, so that no client is ever the last.
 class VirtualDisplay {
 public:
-    // Under load a new server can report its number and still take no clients, so a
-    // display counts as up only once a client has talked to it; two more tries else.
-    VirtualDisplay() {
-        for (int attempt = 0; attempt < 3 && name_.empty(); ++attempt) {
-            start();
-            if (!name_.empty() && !answers_within(std::chrono::seconds(10))) stop();
-        }
-    }
-    ~VirtualDisplay() { stop(); }
+    // Under load a new server can report its number and still take no clients for a
+    // while, so a display counts as up only once the test's connection is made; two
+    // more servers are tried else.
+    VirtualDisplay();
+    ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-    bool ready() const { return !name_.empty(); }
+    bool ready() const { return connection_ != nullptr; }
     std::string env() const { return "DISPLAY=" + name_; }
     // Processor time the server has used so far.
-    double cpu_seconds() const {
-        std::istringstream stat(test_support::read_file("/proc/" + std::to_string(pid_) + "/stat"));
-        std::string field;
-        double ticks = 0;
-        for (int i = 1; i <= 15 && stat >> field; ++i)
-            if (i >= 14) ticks += std::stod(field);
-        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
+    double cpu_seconds() const;
 
 private:
-    void start() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        Child server({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x960x24", "-nolisten", "tcp",
-                      "-noreset"});
-        server.stderr_path = "/dev/null";
-        server.close_in_child = {fds[0]};
-        pid_ = test_support::start(server);
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-
-    void stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
-        name_.clear();
-    }
-
-    // Whether xdpyinfo gets an answer from the server before the limit.
-    bool answers_within(std::chrono::seconds limit) const {
-        for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
-             std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
-            Child client({"xdpyinfo", "-display", name_});
-            client.stdout_path = client.stderr_path = "/dev/null";
-            if (test_support::wait_for(test_support::start(client)) == 0) return true;
-        }
-        return false;
-    }
+    void start();
+    void stop();
+    bool connect_within_seconds(int limit);
 
     pid_t pid_ = -1;
     std::string name_;
+    _XDisplay* connection_ = nullptr;
 };
 
 }  // namespace test_support
