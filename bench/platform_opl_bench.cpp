@@ -33,7 +33,8 @@ void start_four_voices(platform::host::OplChip& chip) {
             chip.write(static_cast<uint8_t>(operator_registers[i] + modulator_offsets[channel]), patch.bytes[i]);
         chip.write(static_cast<uint8_t>(0xC0 + channel), patch.bytes[10]);
         chip.write(static_cast<uint8_t>(0xA0 + channel), platform::low_byte(words[channel]));
-        chip.write(static_cast<uint8_t>(0xB0 + channel), static_cast<uint8_t>(platform::high_byte(words[channel]) | 0x20));
+        chip.write(static_cast<uint8_t>(0xB0 + channel),
+                   static_cast<uint8_t>(platform::high_byte(words[channel]) | 0x20));
     }
 }
 

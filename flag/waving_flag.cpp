@@ -8,10 +8,8 @@ namespace {
 
 // Waits out a retrace in progress, then waits for the next one to begin.
 void wait_retrace() {
-    while (platform::in_port(platform::port::input_status) & platform::retrace_bit) {
-    }
-    while (!(platform::in_port(platform::port::input_status) & platform::retrace_bit)) {
-    }
+    while (platform::in_port(platform::port::input_status) & platform::retrace_bit) {}
+    while (!(platform::in_port(platform::port::input_status) & platform::retrace_bit)) {}
 }
 
 void colour_columns(uint16_t first, uint16_t last, uint8_t colour) {

@@ -11,7 +11,7 @@ namespace flag {
 inline constexpr uint16_t flag_columns = 59;
 inline constexpr uint16_t flag_rows = 35;
 inline constexpr uint16_t flag_frames = 700;
-inline constexpr uint16_t dot_spacing = 5;   // pixels between neighbouring grid points
+inline constexpr uint16_t dot_spacing = 5;  // pixels between neighbouring grid points
 inline constexpr uint16_t phase_period = 255;
 inline constexpr uint16_t phase_step = 2;
 

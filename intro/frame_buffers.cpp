@@ -24,10 +24,8 @@ void present_frame() { platform::segment_frame(platform::video_segment).copy_fra
 
 // Waits out a retrace in progress, then waits for the next one to begin.
 void wait_retrace() {
-    while (platform::in_port(platform::port::input_status) & platform::retrace_bit) {
-    }
-    while (!(platform::in_port(platform::port::input_status) & platform::retrace_bit)) {
-    }
+    while (platform::in_port(platform::port::input_status) & platform::retrace_bit) {}
+    while (!(platform::in_port(platform::port::input_status) & platform::retrace_bit)) {}
 }
 
 }  // namespace intro

@@ -38,9 +38,7 @@ public:
     void write_byte(uint16_t offset, uint8_t value) { base_[offset] = value; }
 
     // count bytes of value from offset upward (a run of pixels in one row).
-    void fill_span(uint16_t offset, uint16_t count, uint8_t value) {
-        std::memset(base_ + offset, value, count);
-    }
+    void fill_span(uint16_t offset, uint16_t count, uint8_t value) { std::memset(base_ + offset, value, count); }
 
     // All 64000 bytes of the frame set to value (16000 32-bit stores on the PC).
     void fill_frame(uint8_t value) { std::memset(base_, value, frame_bytes); }

@@ -1,4 +1,4 @@
-#include "trails/trails.h"
 #include "platform/platform.h"
+#include "trails/trails.h"
 
 int main(int argc, char** argv) { return platform::run_program({"trails", trails::trails_main}, argc, argv); }

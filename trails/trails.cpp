@@ -13,9 +13,7 @@ constexpr int block_size = 10;
 constexpr uint8_t colour_offset_step = 128;
 
 // Offset of (column, row) in a frame, in 16-bit arithmetic as on the PC.
-uint16_t pixel_offset(int column, int row) {
-    return static_cast<uint16_t>(row * platform::frame_width + column);
-}
+uint16_t pixel_offset(int column, int row) { return static_cast<uint16_t>(row * platform::frame_width + column); }
 
 char* append(char* out, const char* text) {
     while (*text) *out++ = *text++;
@@ -153,10 +151,8 @@ void draw_dots() {
 
 // Waits out a retrace in progress, then waits for the next one to begin.
 void wait_retrace() {
-    while (platform::in_port(platform::port::input_status) & platform::retrace_bit) {
-    }
-    while (!(platform::in_port(platform::port::input_status) & platform::retrace_bit)) {
-    }
+    while (platform::in_port(platform::port::input_status) & platform::retrace_bit) {}
+    while (!(platform::in_port(platform::port::input_status) & platform::retrace_bit)) {}
 }
 
 bool run_frame() {
@@ -176,8 +172,7 @@ bool run_frame() {
 // The program leaves mode 0x13, its last frame and its palette as they are.
 void trails_main() {
     start_up();
-    while (run_frame()) {
-    }
+    while (run_frame()) {}
     platform::terminate(0);
 }
 

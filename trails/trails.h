@@ -36,7 +36,7 @@ struct TrailsState {
     std::array<Dot, dot_count> down_dots{};  // move one pixel down per frame
     SmearBlock smear_block;
     uint8_t palette_phase = 0;
-    int16_t frame_count = 0;  // frames shown so far
+    int16_t frame_count = 0;       // frames shown so far
     platform::Frame back_buffer;   // rebuilt whole every frame, then copied to the screen
     platform::Frame trail_buffer;  // the persistent trail; only the stamp writes to it
 };

@@ -22,8 +22,8 @@ inline constexpr uint16_t field_vertex_count = box_count * box_corners;
 // The unit box, corners 0 to 3 around the bottom face (y = 0) and 4 to 7 around the top,
 // each above the corner four lower; corners 0, 1, 4, 5 form the far face (greater z).
 inline constexpr std::array<int16_t, 3 * box_corners> BoxModel{
-    -2000, 0,    2000,  2000, 0,    2000,  2000, 0,    -2000, -2000, 0,    -2000,
-    -2000, 2000, 2000,  2000, 2000, 2000,  2000, 2000, -2000, -2000, 2000, -2000,
+    -2000, 0,    2000, 2000, 0,    2000, 2000, 0,    -2000, -2000, 0,    -2000,
+    -2000, 2000, 2000, 2000, 2000, 2000, 2000, 2000, -2000, -2000, 2000, -2000,
 };
 
 // Corner c of box b is element 8 × b + c.

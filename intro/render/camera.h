@@ -15,12 +15,12 @@ inline constexpr uint16_t sway_start_call = 10;
 inline constexpr uint16_t scroll_start_call = 150;
 
 struct Camera {
-    int32_t x_offset = 0;       // subtracted from every corner's x by transform_vertices
-    int32_t y_offset = 0;       // added to every corner's y; −15000 from the first call on
-    uint16_t roll = 0;          // an angle: the roll of the picture
+    int32_t x_offset = 0;         // subtracted from every corner's x by transform_vertices
+    int32_t y_offset = 0;         // added to every corner's y; −15000 from the first call on
+    uint16_t roll = 0;            // an angle: the roll of the picture
     int32_t depth_offset = 1000;  // added to every corner's z; never changes
     std::array<uint16_t, camera_phase_count> phases{};
-    uint8_t roll_shift = 1;     // left shift of the roll sine: 1, 2, 3, 1, ...
+    uint8_t roll_shift = 1;  // left shift of the roll sine: 1, 2, 3, 1, ...
     uint16_t call_count = 0;
     uint16_t sway_enabled = 0;  // the phases advance only while it is 1
 };

@@ -40,7 +40,8 @@ void build_sorted_depth_list() {
     std::array<uint32_t, box_count> order{};
     for (uint16_t b = 0; b < box_count; ++b) order[b] = uint32_t{entry_of_box(b).key} << 16 | b;
     sort_descending(order);
-    for (uint16_t i = 0; i < box_count; ++i) depth_order.depth_list[i] = entry_of_box(static_cast<uint16_t>(order[i] & 0xFFFF));
+    for (uint16_t i = 0; i < box_count; ++i)
+        depth_order.depth_list[i] = entry_of_box(static_cast<uint16_t>(order[i] & 0xFFFF));
 }
 
 void draw_box(const DepthEntry& entry) {

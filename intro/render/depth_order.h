@@ -21,12 +21,14 @@ using DepthList = std::array<DepthEntry, box_count>;
 // The triangles of a box in drawing order, by corner number, two for each of the top,
 // −x side, near and +x side faces; the bottom and the far face are never drawn.
 inline constexpr uint16_t box_triangles = 8;
+// clang-format off
 inline constexpr std::array<std::array<uint8_t, 3>, box_triangles> FaceTable{{
     {5, 4, 6}, {6, 4, 7},  // top
     {7, 4, 0}, {0, 3, 7},  // −x side
     {6, 7, 3}, {3, 2, 6},  // near face
     {6, 2, 1}, {1, 5, 6},  // +x side
 }};
+// clang-format on
 
 // Every pass leaves the box with the smallest key undrawn.
 inline constexpr uint16_t drawn_boxes = box_count - 1;

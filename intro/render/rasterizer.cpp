@@ -40,8 +40,8 @@ struct ActiveEdge {
           two_dy(wrap16(2 * e.dy)), direction(e.direction), y(e.y), y_end(e.y_end), dy(e.dy) {}
 
     EdgeStepper stepper() const {
-        return {wrap16(x),  wrap16(error), wrap16(direction * step), wrap16(remainder2),
-                wrap16(y),  wrap16(y_end), wrap16(dy),               wrap16(direction)};
+        return {wrap16(x),     wrap16(error), wrap16(direction * step), wrap16(remainder2), wrap16(y),
+                wrap16(y_end), wrap16(dy),    wrap16(direction)};
     }
 
     // One row on; the carry is taken without a branch, since it comes about as often as
@@ -88,7 +88,8 @@ struct ActiveEdge {
 // number of rows skipped.
 int skip_rows_above_frame(int row, ActiveEdge& short_edge, ActiveEdge& long_edge) {
     if (!short_edge.can_jump() || !long_edge.can_jump()) return 0;
-    const int rows = std::min({top_row_biased - row, short_edge.y_end - short_edge.y - 1, long_edge.y_end - long_edge.y - 1});
+    const int rows =
+        std::min({top_row_biased - row, short_edge.y_end - short_edge.y - 1, long_edge.y_end - long_edge.y - 1});
     if (rows <= 0) return 0;
     short_edge.jump(rows);
     long_edge.jump(rows);
@@ -366,8 +367,8 @@ void draw_span(int16_t row, int16_t first, int16_t second) {
 void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (x0 == unprojected_column || x1 == unprojected_column || x2 == unprojected_column) return;
     auto outside = [](int16_t v, uint16_t bound) { return static_cast<uint16_t>(v) >= bound; };
-    if (outside(x0, last_column) && outside(x1, last_column) && outside(x2, last_column) &&
-        outside(y0, last_row) && outside(y1, last_row) && outside(y2, last_row))
+    if (outside(x0, last_column) && outside(x1, last_column) && outside(x2, last_column) && outside(y0, last_row) &&
+        outside(y1, last_row) && outside(y2, last_row))
         return;
     x0 = wrap16(x0 + coordinate_bias);
     y0 = wrap16(y0 + coordinate_bias);

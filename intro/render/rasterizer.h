@@ -18,7 +18,7 @@ struct EdgeStepper {
     int16_t y = 0;           // current row, biased
     int16_t y_end = 0;
     int16_t dy = 0;
-    int16_t direction = 0;   // +1 when xs < xe, otherwise −1
+    int16_t direction = 0;  // +1 when xs < xe, otherwise −1
 };
 
 struct EdgeStep {

@@ -27,8 +27,7 @@ constexpr uint8_t frequency_high = 0xB0;
 constexpr uint8_t feedback_connection = 0xC0;
 
 // The per-operator register of each patch byte but the last, modulator then carrier.
-constexpr std::array<uint8_t, 10> patch_operator_registers{0x20, 0x23, 0x40, 0x43, 0x60,
-                                                           0x63, 0x80, 0x83, 0xE0, 0xE3};
+constexpr std::array<uint8_t, 10> patch_operator_registers{0x20, 0x23, 0x40, 0x43, 0x60, 0x63, 0x80, 0x83, 0xE0, 0xE3};
 
 void read_status(int times) {
     for (int i = 0; i < times; ++i) static_cast<void>(platform::in_port(platform::port::opl_index));

@@ -21,8 +21,8 @@ inline constexpr uint16_t list_c = list_b + 3 * record_bytes;
 inline constexpr uint16_t note_lists_bytes = list_c + 4 * record_bytes;
 inline constexpr uint8_t jump_record = 0xFF;
 
-inline constexpr uint16_t end_marker = 0xFFFF;    // ends VoiceTable and ChordList
-inline constexpr uint8_t note_starts = 0xFF;      // a tick counter that starts the next note on this tick
+inline constexpr uint16_t end_marker = 0xFFFF;  // ends VoiceTable and ChordList
+inline constexpr uint8_t note_starts = 0xFF;    // a tick counter that starts the next note on this tick
 inline constexpr uint8_t chord_change_ticks = 250;
 inline constexpr uint16_t chord_entry_words = 3;  // one frequency word for each of list C's notes
 
@@ -49,21 +49,21 @@ struct MusicState {
     }};
     // Writable: the chord changes rewrite list C's frequency words.
     NoteLists note_lists{
-        0x6B, 0x05, 20, 0x6B, 0x05, 40, jump_record, list_a, 0x00,              // list A
-        0x6B, 0x05, 10, 0x6B, 0x05, 20, jump_record, list_b, 0x00,              // list B
-        0x63, 0x06, 3,  0xE5, 0x05, 3,  0x98, 0x05, 3, jump_record, list_c, 0x00,  // list C, block 1
+        0x6B, 0x05, 20, 0x6B, 0x05, 40, jump_record, list_a, 0x00,                             // list A
+        0x6B, 0x05, 10, 0x6B, 0x05, 20, jump_record, list_b, 0x00,                             // list B
+        0x63, 0x06, 3,  0xE5, 0x05, 3,  0x98,        0x05,   3,    jump_record, list_c, 0x00,  // list C, block 1
     };
     ChordList chord_list{
-        0x0A63, 0x09E5, 0x0998,  // block 2
-        0x0663, 0x05E5, 0x0598,  // block 1
-        0x0A63, 0x09E5, 0x0998,  // block 2
-        0x0263, 0x01E5, 0x0198,  // block 0
-        0x0A63, 0x09E5, 0x0998,  // block 2
-        0x0263, 0x01E5, 0x0198,  // block 0
+        0x0A63,     0x09E5, 0x0998,  // block 2
+        0x0663,     0x05E5, 0x0598,  // block 1
+        0x0A63,     0x09E5, 0x0998,  // block 2
+        0x0263,     0x01E5, 0x0198,  // block 0
+        0x0A63,     0x09E5, 0x0998,  // block 2
+        0x0263,     0x01E5, 0x0198,  // block 0
         end_marker,
     };
-    uint16_t chord_position = 0;  // index in chord_list of the entry the next change copies
-    uint8_t chord_ticks = 0;      // ticks since the last chord change
+    uint16_t chord_position = 0;                   // index in chord_list of the entry the next change copies
+    uint8_t chord_ticks = 0;                       // ticks since the last chord change
     platform::InterruptVector saved_timer_vector;  // IRQ 0's vector before ours
 };
 inline MusicState music_state;

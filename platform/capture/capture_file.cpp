@@ -105,8 +105,8 @@ int CaptureFile::open_beside(const struct stat* existing) {
         replaces_existing_ = true;
         replaced_mode_ = existing->st_mode & 07777;
         const auto& claimed = claimed_files();
-        owns_claimed_ = existing->st_size == 0 &&
-                        std::find(claimed.begin(), claimed.end(), id_of(*existing)) != claimed.end();
+        owns_claimed_ =
+            existing->st_size == 0 && std::find(claimed.begin(), claimed.end(), id_of(*existing)) != claimed.end();
     }
     const int fd = create_temporary(folder, name, temporary_);
     if (fd < 0) {
@@ -200,7 +200,8 @@ std::string shared_capture_file(const std::vector<std::pair<std::string, std::st
     for (const auto& [option, path] : captures) {
         const std::string id = identity(path);
         const auto match = std::find(seen.begin(), seen.end(), id);
-        if (match != seen.end()) return same_file_message(captures[static_cast<size_t>(match - seen.begin())], {option, path});
+        if (match != seen.end())
+            return same_file_message(captures[static_cast<size_t>(match - seen.begin())], {option, path});
         seen.push_back(id);
     }
     return {};

@@ -125,8 +125,7 @@ EncoderProcess::~EncoderProcess() {
     if (pid_ <= 0) return;
     for (auto& stream : streams_) close_stream(stream);
     kill(pid_, SIGKILL);
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
 }
 
 void EncoderProcess::send(size_t stream_index, const void* data, size_t bytes) {
@@ -196,8 +195,7 @@ int EncoderProcess::finish() {
         wait_for_room();
     }
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

@@ -18,8 +18,9 @@ bool write_screen_png(std::FILE* file, const ScreenView& screen) {
     png_init_io(png, file);
     png_set_IHDR(png, info, frame_width, frame_height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    const auto colours = widened_palette(
-        *screen.dac, [](uint8_t red, uint8_t green, uint8_t blue) { return png_color{red, green, blue}; });
+    const auto colours = widened_palette(*screen.dac, [](uint8_t red, uint8_t green, uint8_t blue) {
+        return png_color{red, green, blue};
+    });
     png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
     // Each pixel is 1.2 times as high as wide: 6 pixels per unit across, 5 down.
     png_set_pHYs(png, info, 6, 5, PNG_RESOLUTION_UNKNOWN);
@@ -43,8 +44,7 @@ void PngCapture::on_refresh(const RefreshView& view) {
 }
 
 void PngCapture::finish() {
-    if (!written_ && failure_.empty())
-        failure_ = "the run ended before refresh " + std::to_string(request_.refresh);
+    if (!written_ && failure_.empty()) failure_ = "the run ended before refresh " + std::to_string(request_.refresh);
     if (!failure_.empty()) {
         file_.discard();
         throw HostError("no --png file '" + request_.path + "' written: " + failure_);

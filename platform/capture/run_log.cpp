@@ -7,9 +7,7 @@
 
 namespace platform::host {
 
-uint32_t video_crc32(const ScreenView& screen) {
-    return crc32_of(screen.video, frame_bytes);
-}
+uint32_t video_crc32(const ScreenView& screen) { return crc32_of(screen.video, frame_bytes); }
 
 uint32_t dac_crc32(const Palette& dac) {
     uint8_t bytes[256 * 3];
@@ -43,8 +41,8 @@ RunLog::RunLog(const std::string& path) : file_("--log", path) {}
 void RunLog::write_screen(const ScreenView& screen) {
     std::fprintf(file_.stream(), ",\"mode\":\"0x%02x\"", screen.mode);
     if (screen.is_graphics())
-        std::fprintf(file_.stream(), ",\"video_crc32\":\"%s\",\"dac_crc32\":\"%s\"", crc32_text(video_crc_.crc_of(screen)).c_str(),
-                     crc32_text(dac_crc32(*screen.dac)).c_str());
+        std::fprintf(file_.stream(), ",\"video_crc32\":\"%s\",\"dac_crc32\":\"%s\"",
+                     crc32_text(video_crc_.crc_of(screen)).c_str(), crc32_text(dac_crc32(*screen.dac)).c_str());
 }
 
 void RunLog::on_refresh(const RefreshView& view) {
@@ -60,11 +58,13 @@ void RunLog::on_tick(int64_t n, VirtualTime t) {
 }
 
 void RunLog::on_opl_write(VirtualTime t, uint8_t reg, uint8_t value) {
-    std::fprintf(file_.stream(), "{\"event\":\"opl\",\"t\":%s,\"reg\":%u,\"val\":%u}\n", format_seconds(t).c_str(), reg, value);
+    std::fprintf(file_.stream(), "{\"event\":\"opl\",\"t\":%s,\"reg\":%u,\"val\":%u}\n", format_seconds(t).c_str(), reg,
+                 value);
 }
 
 void RunLog::on_exit(const ExitView& view) {
-    std::fprintf(file_.stream(), "{\"event\":\"exit\",\"t\":%s,\"code\":%d", format_seconds(view.t).c_str(), view.exit_status);
+    std::fprintf(file_.stream(), "{\"event\":\"exit\",\"t\":%s,\"code\":%d", format_seconds(view.t).c_str(),
+                 view.exit_status);
     write_screen(view.screen);
     std::fprintf(file_.stream(), ",\"timer_divisor\":%u}\n", view.timer_divisor);
 }

@@ -2,8 +2,8 @@
 // The run log: one JSON object a line for every refresh, timer tick of the program's
 // own handler, OPL2 register write and the program's end, in the order they happen.
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 

@@ -121,7 +121,8 @@ constexpr std::array<uint8_t, dro_register_count> dro_code_table = [] {
 
 constexpr std::array<uint8_t, 256> dro_code_of = [] {
     std::array<uint8_t, 256> codes{};
-    for (size_t code = 0; code < dro_code_table.size(); ++code) codes[dro_code_table[code]] = static_cast<uint8_t>(code);
+    for (size_t code = 0; code < dro_code_table.size(); ++code)
+        codes[dro_code_table[code]] = static_cast<uint8_t>(code);
     return codes;
 }();
 
@@ -149,7 +150,9 @@ std::vector<uint8_t> dro_header(uint32_t pairs, uint32_t milliseconds) {
 
 // Whole milliseconds from the start of the run to t, rounded down: each delay is the
 // difference of two of these, so the fractions left over never add up to a drift.
-int64_t whole_milliseconds(VirtualTime t) { return static_cast<int64_t>(static_cast<WideInt>(t) * 1000 / units_per_second); }
+int64_t whole_milliseconds(VirtualTime t) {
+    return static_cast<int64_t>(static_cast<WideInt>(t) * 1000 / units_per_second);
+}
 
 class DroCapture final : public Capture {
 public:

@@ -49,6 +49,7 @@ std::string video_filters(const VideoSettings& settings, const char* pixel_forma
 // output: "file:NAME" for a file ffmpeg may seek in, "pipe:1" for a stream.
 std::vector<std::string> ffmpeg_arguments(const std::string& output, const VideoSettings& settings) {
     const char* sample_format = std::endian::native == std::endian::little ? "s16le" : "s16be";
+    // clang-format off
     std::vector<std::string> args{
         "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error",
         // The pictures, one per refresh at 25175000 / 359200 a second.
@@ -59,28 +60,33 @@ std::vector<std::string> ffmpeg_arguments(const std::string& output, const Video
         "-f", sample_format, "-sample_rate", std::to_string(opl_sample_rate_hz), "-ac", "1",
         "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-i", "pipe:4",
         "-map", "0:v", "-map", "1:a", "-filter_threads", filter_threads, "-threads", encoder_threads};
+    // clang-format on
     if (settings.lossless) {
         // RGB kept as it is, and the samples as they are.
+        // clang-format off
         args.insert(args.end(), {"-vf", video_filters(settings, "rgb24"), "-c:v", "libx264rgb", "-qp", "0",
                                  "-preset", "ultrafast", "-c:a", "flac", "-strict", "experimental"});
+        // clang-format on
     } else {
         // What players and sites take: 4:2:0 H.264 and AAC at 48 kHz. The "veryfast"
         // preset at quality 23 makes intro 4.1 MB at 640 × 480 (6.7 MB at 1280 × 960,
         // where "ultrafast" at 18 made 22 MB) and still encodes faster than real time,
         // so a recording made in the window keeps up. The fast AAC coder: the default
         // one takes more time than the whole of the video.
+        // clang-format off
         args.insert(args.end(), {"-vf", video_filters(settings, "yuv420p"), "-c:v", "libx264", "-preset", "veryfast",
                                  "-crf", "23", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
                                  "bt709", "-color_range", "tv", "-af", "aresample=48000", "-c:a", "aac",
                                  "-aac_coder", "fast", "-b:a", "128k"});
+        // clang-format on
     }
     // A file gets its index at the front once the run is over; a stream, which cannot
     // go back, gets an index up front and the frames in fragments after it.
     const bool streamed = output.starts_with("pipe:");
     const char* layout = streamed ? "+frag_keyframe+empty_moov+default_base_moof" : "+faststart";
     // No clock time, versions or metadata from outside the run in the file.
-    args.insert(args.end(), {"-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact",
-                             "-map_metadata", "-1", "-movflags", layout, "-f", "mp4", "-y", output});
+    args.insert(args.end(), {"-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact", "-map_metadata",
+                             "-1", "-movflags", layout, "-f", "mp4", "-y", output});
     return args;
 }
 
@@ -94,8 +100,9 @@ std::unique_ptr<EncoderProcess> start_ffmpeg(const CaptureFile& file, const Vide
         return std::make_unique<EncoderProcess>("ffmpeg", ffmpeg_arguments(output, settings), 2, output_fd);
     } catch (const std::system_error& error) {
         if (error.code() == std::errc::no_such_file_or_directory)
-            throw HostError("--video needs the ffmpeg program, which was not found: install it "
-                            "(sudo apt-get install ffmpeg, or scripts/install-deps)");
+            throw HostError(
+                "--video needs the ffmpeg program, which was not found: install it "
+                "(sudo apt-get install ffmpeg, or scripts/install-deps)");
         throw HostError(std::string("cannot start ffmpeg for --video: ") + error.what());
     }
 }

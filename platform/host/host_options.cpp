@@ -84,12 +84,14 @@ std::string parse_video_size(const std::string& text, HostOptions& options) {
 }
 
 std::string help_footer(const std::string& program_name) {
+    // clang-format off
     return "CODE is a scan code in hexadecimal (XT set 1): 0x01 is Esc pressed, 0x81 its release.\n"
            "Where no display can be opened and no capture is asked for, the run records itself\n"
            "to " + program_name + "-N.mp4 in the current folder, with the first N not taken.\n"
            "Exit status: the program's own when it ends (0: a normal end); 1: a capture or the\n"
            "host failed (the message says which); 2: a bad option; 130: stopped by Ctrl+C,\n"
            "SIGTERM or SIGHUP, or the window closed.\n";
+    // clang-format on
 }
 
 // A file capture given an empty name, or two captures that share one file, is a usage
@@ -133,8 +135,7 @@ ParsedOptions parse_host_options(const Program& program, int argc, const char* c
         ->type_name("FILE");
     app.add_option("--video", o.video_path, "Record the run as an MP4 video with sound (needs ffmpeg)")
         ->type_name("FILE");
-    app.add_option("--video-size", video_size, "Size of the recorded video (default 640x480)")
-        ->type_name("WxH");
+    app.add_option("--video-size", video_size, "Size of the recorded video (default 640x480)")->type_name("WxH");
     app.add_flag("--video-lossless", o.video.lossless, "Record lossless video and sound, for archiving");
     app.add_option("--press", presses,
                    "Make port 0x60 read scan code CODE (hexadecimal, 0x01) from the start of refresh N on")

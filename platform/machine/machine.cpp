@@ -150,8 +150,7 @@ void Machine::render_audio_until(VirtualTime t) {
 // codes in the type-ahead buffer while there is room.
 void Machine::key_event(uint8_t scan_code) {
     keyboard_.last_scan_code = scan_code;
-    if (is_make_code(scan_code) && bios_.type_ahead.size() < type_ahead_capacity)
-        bios_.type_ahead.push_back(scan_code);
+    if (is_make_code(scan_code) && bios_.type_ahead.size() < type_ahead_capacity) bios_.type_ahead.push_back(scan_code);
 }
 
 Frame Machine::segment_frame(uint16_t segment) { return Frame(memory_.data() + uint32_t{segment} * 16); }

@@ -73,7 +73,7 @@ struct ProgramEnded {
 };
 
 struct MachineConfig {
-    uint32_t heap_bytes = 0x90000;  // conventional memory free for the heap
+    uint32_t heap_bytes = 0x90000;     // conventional memory free for the heap
     std::FILE* text_console = stdout;  // where text-mode console output goes; null: dropped
 };
 
@@ -166,7 +166,7 @@ private:
     BiosState bios_;
     DosHeap heap_;
 
-    int64_t program_ticks_ = 0;  // IRQ 0s served by the program's own handler
+    int64_t program_ticks_ = 0;                                // IRQ 0s served by the program's own handler
     std::vector<std::pair<int64_t, uint8_t>> scheduled_keys_;  // (retrace, scan code)
 };
 

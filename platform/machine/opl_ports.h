@@ -28,7 +28,7 @@ constexpr uint8_t opl_status_register(bool timer1_expired, bool timer2_expired) 
 struct OplPorts {
     uint8_t index = 0;
     std::array<uint8_t, 256> registers{};
-    bool written = false;  // any register written yet: until then the chip is silent
+    bool written = false;      // any register written yet: until then the chip is silent
     int64_t samples_made = 0;  // of the chip's output, at opl_sample_rate_hz
 };
 

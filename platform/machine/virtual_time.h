@@ -26,9 +26,7 @@ inline constexpr VirtualTime retrace_length = 2 * 800 * pit_clock_hz;
 constexpr VirtualTime retrace_start(int64_t n) { return n * refresh_period; }
 
 // One period of timer channel 0 for a divisor as written (0 stands for 65536).
-constexpr VirtualTime timer_period(uint32_t divisor) {
-    return (divisor == 0 ? 65536 : divisor) * dot_clock_hz;
-}
+constexpr VirtualTime timer_period(uint32_t divisor) { return (divisor == 0 ? 65536 : divisor) * dot_clock_hz; }
 
 // Index of the sample of a stream at rate_hz that is due at time t (floor).
 constexpr int64_t samples_until(VirtualTime t, int64_t rate_hz) {

@@ -25,6 +25,7 @@ constexpr double fast_forward_slice_ms = 30;
 
 // Waits for the page's next animation frame while it plays (not at all while paused or
 // hidden) and gives its clock then, in virtual seconds.
+// clang-format off
 EM_ASYNC_JS(double, page_next_frame, (), { return await Module.page.nextFrame(); });
 // Lets the page's other work run, then goes on (never, for a run the page has dropped).
 EM_ASYNC_JS(void, page_yield, (), { await Module.page.yield(); });
@@ -38,6 +39,7 @@ EM_JS(void, page_sound, (const int16_t* samples, int count, bool audible), {
 });
 EM_JS(void, page_pause, (double seconds), { Module.page.pauseAt(seconds); });
 EM_JS(void, page_ended, (int exit_status), { Module.page.ended(exit_status); });
+// clang-format on
 
 constexpr const char* key_target = "#screen";
 

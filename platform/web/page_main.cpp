@@ -18,7 +18,8 @@ namespace {
 using namespace platform;
 
 // In the order of the page's choice of program.
-constexpr Program programs[] = {{"intro", intro::intro_main}, {"flag", flag::flag_main}, {"trails", trails::trails_main}};
+constexpr Program programs[] = {
+    {"intro", intro::intro_main}, {"flag", flag::flag_main}, {"trails", trails::trails_main}};
 
 host::Machine& page_machine() {
     // Text-mode console output has no place on the page.

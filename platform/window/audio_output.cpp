@@ -53,8 +53,8 @@ AudioOutput::AudioOutput(const char* program_name) {
     SDL_AudioSpec obtained{};
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_ANY_CHANGE);
     SDL_AudioStream* stream = id == 0 ? nullptr
-                                      : SDL_NewAudioStream(wanted.format, wanted.channels, wanted.freq,
-                                                           obtained.format, obtained.channels, obtained.freq);
+                                      : SDL_NewAudioStream(wanted.format, wanted.channels, wanted.freq, obtained.format,
+                                                           obtained.channels, obtained.freq);
     if (!stream) {
         std::fprintf(stderr, "%s: no audio device (%s); running silent\n", program_name, SDL_GetError());
         if (id != 0) SDL_CloseAudioDevice(id);

@@ -14,7 +14,7 @@ namespace {
 // 2 ms of its level.
 constexpr std::chrono::duration<double> queue_smoothing{0.5};
 constexpr std::chrono::seconds settle_time{1};
-constexpr double follow_rate = 0.5;  // schedule moved per second, per second of level off
+constexpr double follow_rate = 0.5;   // schedule moved per second, per second of level off
 constexpr double most_moved = 0.005;  // schedule moved per second at most
 
 class SteadyWallClock final : public WallClock {

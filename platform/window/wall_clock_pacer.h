@@ -97,7 +97,7 @@ private:
     bool sound_playing_ = false;
     WallClockTime sound_started_{};
     WallClockTime sound_checked_{};
-    Seconds queue_level_{0};                // the queued amount, smoothed
+    Seconds queue_level_{0};                  // the queued amount, smoothed
     std::optional<Seconds> reference_level_;  // that level once the device has settled
 };
 

@@ -450,12 +450,13 @@ void Window::draw_into_surface() {
     auto* target =
         static_cast<uint8_t*>(surface->pixels) + place.y * surface->pitch + place.x * surface->format->BytesPerPixel;
     if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
-        scaler_.scale(shown_->pixels.data(), shown_colours_, reinterpret_cast<uint32_t*>(target), static_cast<size_t>(surface->pitch) / 4);
+        scaler_.scale(shown_->pixels.data(), shown_colours_, reinterpret_cast<uint32_t*>(target),
+                      static_cast<size_t>(surface->pitch) / 4);
     } else {
         scaled_.resize(static_cast<size_t>(place.width) * static_cast<size_t>(place.height));
         scaler_.scale(shown_->pixels.data(), shown_colours_, scaled_.data(), static_cast<size_t>(place.width));
-        SDL_ConvertPixels(place.width, place.height, SDL_PIXELFORMAT_ARGB8888, scaled_.data(), place.width * 4,
-                          format, target, surface->pitch);
+        SDL_ConvertPixels(place.width, place.height, SDL_PIXELFORMAT_ARGB8888, scaled_.data(), place.width * 4, format,
+                          target, surface->pitch);
     }
     SDL_UpdateWindowSurface(window_);
 }

@@ -19,8 +19,8 @@ inline uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
 
 // Two rows mixed with weight / 256 of the lower, byte by byte in 16 bits, in blocks of
 // 16 bytes that the compiler turns into vector instructions.
-void blend_rows(const uint8_t* __restrict upper, const uint8_t* __restrict lower, uint8_t* __restrict out,
-                size_t bytes, uint16_t weight) {
+void blend_rows(const uint8_t* __restrict upper, const uint8_t* __restrict lower, uint8_t* __restrict out, size_t bytes,
+                uint16_t weight) {
     const auto keep = static_cast<uint16_t>(256 - weight);
     constexpr size_t block = 16;
     size_t i = 0;
@@ -30,7 +30,8 @@ void blend_rows(const uint8_t* __restrict upper, const uint8_t* __restrict lower
             mixed[j] = static_cast<uint16_t>(upper[i + j] * keep + lower[i + j] * weight);
         for (size_t j = 0; j < block; ++j) out[i + j] = static_cast<uint8_t>(mixed[j] >> 8);
     }
-    for (; i < bytes; ++i) out[i] = static_cast<uint8_t>(static_cast<uint16_t>(upper[i] * keep + lower[i] * weight) >> 8);
+    for (; i < bytes; ++i)
+        out[i] = static_cast<uint8_t>(static_cast<uint16_t>(upper[i] * keep + lower[i] * weight) >> 8);
 }
 
 // A source row scaled across by a whole number, with no seams.

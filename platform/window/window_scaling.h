@@ -51,11 +51,11 @@ public:
 private:
     void widen(const uint8_t* row, const uint32_t* colours, uint32_t* out) const;
 
-    std::vector<uint16_t> column_sources_;  // each output column's first source pixel
+    std::vector<uint16_t> column_sources_;                   // each output column's first source pixel
     std::vector<std::pair<size_t, ScaleTap>> column_seams_;  // the columns that blend two
     std::vector<ScaleTap> rows_;
     size_t width_ = 0;
-    size_t column_factor_ = 0;  // the whole number across where there are no seams, else 0
+    size_t column_factor_ = 0;                      // the whole number across where there are no seams, else 0
     std::array<std::vector<uint32_t>, 2> widened_;  // two source rows scaled across
 };
 

@@ -1,11 +1,11 @@
 #include "tests/dos/dosbox_session.h"
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <signal.h>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
 
 #include "tests/support/process.h"

@@ -3,8 +3,8 @@
 // the DOS files copied in, a batch of commands run at fixed cycles, DOSBox ended by
 // the batch's last command. Headless unless a display is given.
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 namespace dos_test {

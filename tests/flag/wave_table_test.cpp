@@ -17,8 +17,8 @@ protected:
 };
 
 TEST_F(WaveTableTest, TellingRowsFollowTwoSinePeriodsOver255Entries) {
-    const std::pair<size_t, uint16_t> rows[] = {{0, 10},   {8, 14},   {16, 17},  {32, 20},  {64, 10},  {96, 0},
-                                                {128, 10}, {160, 20}, {191, 10}, {224, 0},  {254, 10}, {255, 10}};
+    const std::pair<size_t, uint16_t> rows[] = {{0, 10},   {8, 14},   {16, 17},  {32, 20}, {64, 10},  {96, 0},
+                                                {128, 10}, {160, 20}, {191, 10}, {224, 0}, {254, 10}, {255, 10}};
     for (const auto& [index, value] : rows) EXPECT_EQ(flag::wave_table[index], value) << "entry " << index;
 }
 

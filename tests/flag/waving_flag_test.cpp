@@ -17,7 +17,9 @@ namespace {
 using flag::flag_state;
 using platform::frame_width;
 
-constexpr uint16_t offset_of(uint16_t column, uint16_t row) { return static_cast<uint16_t>(frame_width * row + column); }
+constexpr uint16_t offset_of(uint16_t column, uint16_t row) {
+    return static_cast<uint16_t>(frame_width * row + column);
+}
 
 // The machine as the program leaves it after start-up: the table built, mode 0x13 set.
 class WavingFlagTest : public test_support::MachineTest {

@@ -139,8 +139,7 @@ TEST_F(BoxFieldTest, ABoxReachingZeroIsSentBackWholeAndAloneOncePerCall) {
         {1000, 60768},    // reaches 0, which counts
         {1001, 1},        // stays just in front of the viewer
         {-67536, -7768},  // still behind after its wrap: one wrap per call
-        {-7768, 52000},
-        {50000, 49000},
+        {-7768, 52000},  {50000, 49000},
     };
     intro_state.scroll_enabled = 1;
     for (const Case& c : cases) {

@@ -31,7 +31,8 @@ protected:
     uint8_t pixel(int x, int y) { return back().read_byte(static_cast<uint16_t>(320 * y + x)); }
 
     static void hide_box(uint16_t b) {
-        for (int c = 0; c < box_corners; ++c) screen_vertices[b * box_corners + c] = {unprojected_column, 0, hidden_key, 0};
+        for (int c = 0; c < box_corners; ++c)
+            screen_vertices[b * box_corners + c] = {unprojected_column, 0, hidden_key, 0};
     }
     // Box b with its key and its top face a square from (left, top); its other faces
     // each include a marked corner.

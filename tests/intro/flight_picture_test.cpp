@@ -25,8 +25,8 @@ reference::Picture painted_far_to_near() {
         for (uint16_t t = 0; t < box_triangles; ++t) {
             const ScreenVertex* v[3];
             for (int k = 0; k < 3; ++k) v[k] = &screen_vertices[entry.first_corner + FaceTable[t][k]];
-            reference::fill_triangle(picture, static_cast<uint8_t>(entry.base_colour + t / 2), v[0]->sx, v[0]->sy, v[1]->sx,
-                                     v[1]->sy, v[2]->sx, v[2]->sy);
+            reference::fill_triangle(picture, static_cast<uint8_t>(entry.base_colour + t / 2), v[0]->sx, v[0]->sy,
+                                     v[1]->sx, v[1]->sy, v[2]->sx, v[2]->sy);
         }
     }
     return picture;

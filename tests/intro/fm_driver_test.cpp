@@ -45,6 +45,7 @@ TEST_F(SoundTest, PatchesGoToTheirChannelsOperatorsInTableOrder) {
         const intro::FmPatch* patch;
         std::vector<OplWrite> writes;
     };
+    // clang-format off
     const Case cases[] = {
         {3, &intro::patch_b,
          {{0x28, 0xC3}, {0x2B, 0xC3}, {0x48, 0x0F}, {0x4B, 0x0F}, {0x68, 0xF0}, {0x6B, 0xF0},
@@ -56,6 +57,7 @@ TEST_F(SoundTest, PatchesGoToTheirChannelsOperatorsInTableOrder) {
          {{0x32, 0xC3}, {0x35, 0xC3}, {0x52, 0x0F}, {0x55, 0x0F}, {0x72, 0xF0}, {0x75, 0xF0},
           {0x92, 0x30}, {0x95, 0x30}, {0xF2, 0x02}, {0xF5, 0x03}, {0xC8, 0x01}}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         recorder.clear();
         intro::fm_load_patch(c.channel, *c.patch);

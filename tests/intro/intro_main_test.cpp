@@ -34,7 +34,8 @@ struct IntroRun {
     uint8_t mode = 0;
 };
 
-IntroRun run_intro(std::vector<std::pair<int64_t, uint8_t>> keys, const std::vector<std::pair<int64_t, uint8_t>>& early = {}) {
+IntroRun run_intro(std::vector<std::pair<int64_t, uint8_t>> keys,
+                   const std::vector<std::pair<int64_t, uint8_t>>& early = {}) {
     Machine machine(MachineConfig{0x90000, nullptr});
     MachineScope scope(machine);
     FlightWatcher watcher(machine);

@@ -69,7 +69,8 @@ std::array<uint16_t, 3> list_c_words() {
     std::array<uint16_t, 3> words{};
     for (int note = 0; note < 3; ++note) {
         const auto at = intro::list_c + note * intro::record_bytes;
-        words[note] = static_cast<uint16_t>(intro::music_state.note_lists[at] | intro::music_state.note_lists[at + 1] << 8);
+        words[note] =
+            static_cast<uint16_t>(intro::music_state.note_lists[at] | intro::music_state.note_lists[at + 1] << 8);
     }
     return words;
 }
@@ -236,7 +237,9 @@ TEST_F(MusicTest, EachInterruptRunsOneTickThenAcknowledgesAndNeverChains) {
     EXPECT_EQ(events.ticks[0], installed + timer_period(17003));
     ASSERT_EQ(recorder.opl.size(), 12u);
     EXPECT_EQ(recorder.ports.back(), (PortAccess{true, 0x20, 0x20}));
-    EXPECT_EQ(std::count_if(recorder.ports.begin(), recorder.ports.end(), [](const PortAccess& p) { return p.port == 0x20; }), 1);
+    EXPECT_EQ(
+        std::count_if(recorder.ports.begin(), recorder.ports.end(), [](const PortAccess& p) { return p.port == 0x20; }),
+        1);
 
     machine.advance_to(installed + 300 * timer_period(17003));
     EXPECT_EQ(events.ticks.size(), 300u);
@@ -274,8 +277,7 @@ TEST_F(MusicTest, InIntroTheFirstTickToSeeMusicStageComesRightAfterTheTitlesLast
     intro::reset_program();
     try {
         intro::intro_main();
-    } catch (const platform::host::ProgramEnded&) {
-    }
+    } catch (const platform::host::ProgramEnded&) {}
     EXPECT_EQ(watcher.retraces_then, 500);
     EXPECT_EQ(watcher.first_with_stage, 501);  // tick 501 at 7.139 s, retrace 500 at 7.134 s
     EXPECT_EQ(machine.interrupt_vector(platform::timer_interrupt), intro::music_state.saved_timer_vector.handler);

@@ -11,8 +11,8 @@
 #include "intro/frame_buffers.h"
 #include "intro/render/depth_order.h"
 #include "intro/render/rasterizer.h"
-#include "tests/intro/reference_rasterizer.h"
 #include "tests/intro/back_buffer_fixture.h"
+#include "tests/intro/reference_rasterizer.h"
 
 namespace {
 

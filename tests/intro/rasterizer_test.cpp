@@ -70,6 +70,7 @@ TEST_F(RasterizerTest, TheExampleTrianglesRowByRow) {
         Triangle triangle;
         Rows rows;
     };
+    // clang-format off
     const Case cases[] = {
         {"pointing right; the bottom row is not drawn",
          {0, 0, 10, 5, 0, 10},
@@ -94,6 +95,7 @@ TEST_F(RasterizerTest, TheExampleTrianglesRowByRow) {
         {"a corner without projection", {-1000, 0, 10, 5, 0, 10}, {}},
         {"a corner without projection, last", {0, 0, 10, 5, -1000, 10}, {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(fill(c.triangle), c.rows);
@@ -128,9 +130,9 @@ TEST_F(RasterizerTest, SpanEndsAreClippedAsymmetrically) {
         std::optional<std::pair<int, int>> drawn;
     };
     const Case cases[] = {
-        {50, 319, 320, std::nullopt},   // first at 319, second beyond: nothing
+        {50, 319, 320, std::nullopt},         // first at 319, second beyond: nothing
         {50, 320, 319, std::pair{319, 319}},  // first beyond, second at 319: column 319
-        {50, -5, 400, std::nullopt},    // one end left of the frame, the other right of it
+        {50, -5, 400, std::nullopt},          // one end left of the frame, the other right of it
         {50, 400, -5, std::nullopt},
         {50, -5, 10, std::pair{0, 10}},
         {50, 30, -7, std::pair{0, 30}},
@@ -170,7 +172,8 @@ TEST_F(RasterizerTest, AnEdgeRoundsToTheNearestColumnWithHalvesAwayFromItsStart)
     struct Case {
         int16_t xs, xe, dy;
     };
-    for (const Case c : {Case{0, 7, 2}, Case{0, 5, 10}, Case{20, 3, 4}, Case{0, 0, 6}, Case{0, 1000, 3}, Case{9, 8, 2}}) {
+    for (const Case c :
+         {Case{0, 7, 2}, Case{0, 5, 10}, Case{20, 3, 4}, Case{0, 0, 6}, Case{0, 1000, 3}, Case{9, 8, 2}}) {
         SCOPED_TRACE(testing::Message() << c.xs << " to " << c.xe << " over " << c.dy);
         const int16_t ys = 10000;
         EdgeStepper edge = init_edge(static_cast<int16_t>(c.xs + 10000), ys, static_cast<int16_t>(c.xe + 10000),

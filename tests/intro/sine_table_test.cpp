@@ -34,9 +34,9 @@ TEST_F(SineTableTest, EveryEntryOfBothCopiesIsTheRoundedScaledSine) {
 }
 
 TEST_F(SineTableTest, TellingRowsAndSums) {
-    const std::vector<std::pair<int, int32_t>> rows{{0, 0},   {1, 1},    {2, 2},    {3, 2},    {4, 3},
-                                                    {64, 49}, {128, 91}, {256, 128}, {512, 0}, {513, -1},
-                                                    {768, -128}, {1023, -1}};
+    const std::vector<std::pair<int, int32_t>> rows{{0, 0},   {1, 1},    {2, 2},      {3, 2},
+                                                    {4, 3},   {64, 49},  {128, 91},   {256, 128},
+                                                    {512, 0}, {513, -1}, {768, -128}, {1023, -1}};
     for (const auto& [index, entry] : rows) EXPECT_EQ(sine_table[index], entry) << index;
     for (int i = 242; i <= 270; ++i) EXPECT_EQ(sine_table[i], 128) << i;
     EXPECT_EQ(sine_table[241], 127);
@@ -59,7 +59,7 @@ TEST_F(SineTableTest, AnglesReadSinesAndQuarterTurnLaterCosines) {
     EXPECT_EQ(sine_of(256), 49);       // entry 64
     EXPECT_EQ(cosine_of(0xFFC), 128);  // entry 1279, in the second copy
     EXPECT_EQ(sine_of(0xC00), -128);
-    EXPECT_EQ(cosine_of(0xD00), 49);   // entry 1088, equal to entry 64
+    EXPECT_EQ(cosine_of(0xD00), 49);  // entry 1088, equal to entry 64
 }
 
 TEST(RandomSource, TheFirstTwelveDrawsFromStateZero) {

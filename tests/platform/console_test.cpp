@@ -37,7 +37,8 @@ TEST(ConsoleFont, CodePage437CharactersShowTheVgaBiosGlyphs) {
 
 // Box drawing and Greek have no glyph in the font: they show as an empty cell.
 TEST(ConsoleFont, CharactersTheFontLacksShowABlankCell) {
-    for (int character : {0xB0, 0xC9, 0xE0, 0xF0}) EXPECT_EQ(console_glyph(static_cast<uint8_t>(character)), Glyph{}) << character;
+    for (int character : {0xB0, 0xC9, 0xE0, 0xF0})
+        EXPECT_EQ(console_glyph(static_cast<uint8_t>(character)), Glyph{}) << character;
 }
 
 class ConsoleTest : public MachineTest {

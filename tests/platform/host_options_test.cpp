@@ -26,8 +26,8 @@ ParsedOptions parse(std::vector<std::string> args) {
 }
 
 TEST(HostOptions, CapturesAndPressesAreParsed) {
-    const ParsedOptions parsed = parse({"--headless", "--log", "a.jsonl", "--png", "12:a.png", "--png",
-                                        "600:b.png", "--press", "3:0x01", "--press", "9:0x81", "--memory", "100000"});
+    const ParsedOptions parsed = parse({"--headless", "--log", "a.jsonl", "--png", "12:a.png", "--png", "600:b.png",
+                                        "--press", "3:0x01", "--press", "9:0x81", "--memory", "100000"});
     ASSERT_FALSE(parsed.exit_status);
     const auto& o = parsed.options;
     EXPECT_TRUE(o.headless);
@@ -47,13 +47,29 @@ TEST(HostOptions, CapturesAndPressesAreParsed) {
 
 TEST(HostOptions, UsageErrorsEndWithStatusTwo) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--bogus"},           {"--png", "a.png"},     {"--png", "0:a.png"},  {"--png", "x:a.png"},
-        {"--png", "5:"},       {"--press", "3:01"},    {"--press", "3:0x100"}, {"--press", "0:0x01"},
-        {"--memory", "-1"},    {"--memory", "2000000"}, {"--opl", "fm"},       {"--video-size", "1280"},
-        {"--scale", "0"},      {"--log"},              {"stray"},
-        {"--memory", "lots"},  {"--memory", " 100000"}, {"--scale", "17"},   {"--scale", "2x"},
-        {"--video-size", "-4294966976x240"},           {"--video-size", " 320x 240"},
-        {"--video-size", "320x240 "},                  {"--video-size", "+320x240"},
+        {"--bogus"},
+        {"--png", "a.png"},
+        {"--png", "0:a.png"},
+        {"--png", "x:a.png"},
+        {"--png", "5:"},
+        {"--press", "3:01"},
+        {"--press", "3:0x100"},
+        {"--press", "0:0x01"},
+        {"--memory", "-1"},
+        {"--memory", "2000000"},
+        {"--opl", "fm"},
+        {"--video-size", "1280"},
+        {"--scale", "0"},
+        {"--log"},
+        {"stray"},
+        {"--memory", "lots"},
+        {"--memory", " 100000"},
+        {"--scale", "17"},
+        {"--scale", "2x"},
+        {"--video-size", "-4294966976x240"},
+        {"--video-size", " 320x 240"},
+        {"--video-size", "320x240 "},
+        {"--video-size", "+320x240"},
     };
     for (const auto& args : bad) EXPECT_EQ(parse(args).exit_status, 2) << args[0] << " " << args.back();
 }

@@ -19,10 +19,8 @@ bool retrace_bit_set() { return (in_port(port::input_status) & retrace_bit) != 0
 
 // The retrace wait as the programs write it.
 void wait_retrace() {
-    while (retrace_bit_set()) {
-    }
-    while (!retrace_bit_set()) {
-    }
+    while (retrace_bit_set()) {}
+    while (!retrace_bit_set()) {}
 }
 
 TEST_F(MachineTest, RetraceWaitsEndExactlyAtRetraceStarts) {
@@ -186,9 +184,9 @@ TEST_F(MachineTest, ModeSetLoadsTheDefaultPaletteAndClearsVideoMemory) {
         PaletteEntry colour;
     };
     const Case telling[] = {
-        {0, {0, 0, 0}},      {7, {42, 42, 42}},   {9, {21, 21, 63}},  {12, {63, 21, 21}},  {15, {63, 63, 63}},
-        {32, {0, 0, 63}},    {40, {63, 0, 0}},    {44, {63, 63, 0}},  {48, {0, 63, 0}},    {52, {0, 63, 63}},
-        {55, {0, 16, 63}},   {56, {31, 31, 63}},  {104, {0, 0, 28}},  {176, {0, 0, 16}},   {247, {11, 12, 16}},
+        {0, {0, 0, 0}},    {7, {42, 42, 42}},  {9, {21, 21, 63}}, {12, {63, 21, 21}}, {15, {63, 63, 63}},
+        {32, {0, 0, 63}},  {40, {63, 0, 0}},   {44, {63, 63, 0}}, {48, {0, 63, 0}},   {52, {0, 63, 63}},
+        {55, {0, 16, 63}}, {56, {31, 31, 63}}, {104, {0, 0, 28}}, {176, {0, 0, 16}},  {247, {11, 12, 16}},
     };
     for (const auto& c : telling) EXPECT_EQ(machine.dac()[c.index], c.colour) << "entry " << c.index;
     const uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
@@ -287,7 +285,7 @@ TEST_F(MachineTest, StopRequestUnwindsAtTheNextTimeStep) {
 TEST(VirtualTime, SecondsAreExactToTwelveDecimals) {
     EXPECT_EQ(format_seconds(0), "0.000000000000");
     EXPECT_EQ(format_seconds(units_per_second), "1.000000000000");
-    EXPECT_EQ(format_seconds(retrace_start(1)), "0.014268123138");  // 359200 / 25175000
+    EXPECT_EQ(format_seconds(retrace_start(1)), "0.014268123138");     // 359200 / 25175000
     EXPECT_EQ(format_seconds(timer_period(17003)), "0.014250131162");  // 17003 / 1193182
 }
 

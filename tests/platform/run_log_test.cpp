@@ -39,7 +39,8 @@ TEST(VideoCrcCache, EveryRefreshGetsTheCrcOfItsOwnPicture) {
     c[0] = 3;
     // Long still stretches, one-refresh changes, changes back, on and off the probe.
     std::vector<const std::vector<uint8_t>*> pictures(20, &a);
-    for (const auto* p : {&b, &a, &a, &c, &c, &c, &b, &b, &a, &c, &a, &a, &a, &a, &a, &a, &a, &a, &b}) pictures.push_back(p);
+    for (const auto* p : {&b, &a, &a, &c, &c, &c, &b, &b, &a, &c, &a, &a, &a, &a, &a, &a, &a, &a, &b})
+        pictures.push_back(p);
     for (int i = 0; i < 9; ++i) pictures.push_back(i % 2 ? &a : &b);
     std::vector<uint8_t> changing = a;  // the same memory, changed in place
     VideoCrcCache cache;

@@ -120,7 +120,7 @@ TEST_F(SoundCaptureTest, DroHeaderAndCodeTableNameTheOpl2sRegisters) {
 TEST_F(SoundCaptureTest, DroWritesCarryTheirTimesInWholeMillisecondsWithLongDelaysSplit) {
     auto capture = make_dro_capture(path);
     capture->on_opl_write(0, 0x20, 0xC1);
-    capture->on_opl_write(0, 0x05, 0x00);  // no such register: left out
+    capture->on_opl_write(0, 0x05, 0x00);               // no such register: left out
     capture->on_opl_write(ms * 3 / 2, 0xA0, 0x6B);      // 1.5 ms: lands on 1
     capture->on_opl_write(ms * 2, 0xB0, 0x25);          // 2 ms
     capture->on_opl_write(ms * 2 + 1, 0xB0, 0x05);      // same millisecond: no delay

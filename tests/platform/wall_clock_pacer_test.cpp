@@ -51,7 +51,10 @@ public:
     bool playing() const { return started_.has_value(); }
     int gaps() const { return gaps_; }
     // The device's own position: how much sound it has played.
-    nanoseconds played() const { return started_ ? nanoseconds(static_cast<int64_t>(static_cast<double>((now_ - *started_).count()) * rate_)) : 0ns; }
+    nanoseconds played() const {
+        return started_ ? nanoseconds(static_cast<int64_t>(static_cast<double>((now_ - *started_).count()) * rate_))
+                        : 0ns;
+    }
     void make_until(nanoseconds t) { made_ = t; }
     void run_until(WallClockTime now) {
         now_ = now;

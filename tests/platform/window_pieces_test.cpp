@@ -23,9 +23,9 @@ TEST(PictureLayout, TheLargestCentred4By3AreaAndTheWholeNumberEnlargementBelowIt
         int prescale_width, prescale_height;
     };
     const Case cases[] = {
-        {1280, 960, {0, 0, 1280, 960}, 1280, 800},     // the default window: 4 across, 4.8 down
+        {1280, 960, {0, 0, 1280, 960}, 1280, 800},       // the default window: 4 across, 4.8 down
         {1920, 1080, {240, 0, 1440, 1080}, 1280, 1000},  // pillarboxed
-        {800, 1000, {0, 200, 800, 600}, 640, 600},     // letterboxed
+        {800, 1000, {0, 200, 800, 600}, 640, 600},       // letterboxed
         {640, 480, {0, 0, 640, 480}, 640, 400},
         {321, 240, {0, 0, 320, 240}, 320, 200},  // an odd pixel over goes to the border
         {200, 150, {0, 0, 200, 150}, 320, 200},  // smaller than the picture: enlarged by 1
@@ -169,8 +169,8 @@ TEST(FramePacing, ADisplayOfAnotherRateDropsRefreshesEvenly) {
         int display_hz;
         int64_t shown_at_least, shown_at_most;
     };
-    for (const Case& c : {Case{0, refreshes, refreshes}, Case{144, refreshes, refreshes}, Case{75, refreshes, refreshes},
-                          Case{70, 69999, 70001}, Case{60, 59999, 60001}}) {
+    for (const Case& c : {Case{0, refreshes, refreshes}, Case{144, refreshes, refreshes},
+                          Case{75, refreshes, refreshes}, Case{70, 69999, 70001}, Case{60, 59999, 60001}}) {
         int64_t shown = 0, dropped_in_a_row = 0, most_dropped_in_a_row = 0;
         for (int64_t n = 1; n <= refreshes; ++n) {
             if (display_shows_refresh(n, c.display_hz)) {

@@ -3,10 +3,10 @@
 // (the program's file and the boot loader's exit line), its screen through the monitor's
 // screendump, and its memory through pmemsave.
 
+#include <sys/types.h>
 #include <array>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace qemu_test {

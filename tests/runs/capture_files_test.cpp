@@ -78,7 +78,8 @@ TEST_F(CaptureFiles, AFailedOrUnstartedRunLeavesEveryFileAndDeviceAsItWas) {
             std::fclose(file);
         }
         EXPECT_EQ(shell(flag + " " + c.args), 1) << c.args;
-        for (const char* name : {"keep.log", "keep.png", "keep.wav"}) EXPECT_EQ(text_of(dir + "/" + name), "kept") << c.args;
+        for (const char* name : {"keep.log", "keep.png", "keep.wav"})
+            EXPECT_EQ(text_of(dir + "/" + name), "kept") << c.args;
         if (root) {
             EXPECT_TRUE(kind_is("full", S_IFCHR) && kind_is("null", S_IFCHR)) << c.args;
         }
@@ -95,9 +96,9 @@ TEST_F(CaptureFiles, AnExistingFileIsReplacedOnlyByAFinishedCapture) {
     EXPECT_NE(text_of(dir + "/old.log"), "kept\n");
     EXPECT_NE(text_of(dir + "/old.log").find("\"event\":\"exit\""), std::string::npos);
     EXPECT_TRUE(kind_is("link.log", S_IFLNK));  // written through the link, not over it
-    EXPECT_EQ(std::filesystem::status(dir + "/old.log").permissions(),
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                  std::filesystem::perms::group_read);
+    EXPECT_EQ(std::filesystem::status(dir + "/old.log").permissions(), std::filesystem::perms::owner_read |
+                                                                           std::filesystem::perms::owner_write |
+                                                                           std::filesystem::perms::group_read);
 }
 
 TEST_F(CaptureFiles, PipesAndStandardOutputTakeTheSameCapturesAsStreams) {

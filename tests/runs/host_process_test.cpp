@@ -117,7 +117,8 @@ TEST(HostSignals, AStopSignalToTheGroupAndMoreWhileFinishingLeaveEveryCaptureCom
                           folder / "err"));
         ASSERT_TRUE(intro.started());
         // Once the encoder has written its first pictures, well before the run's end.
-        for (auto end = Clock::now() + 60s; test_support::capture_bytes_so_far(folder / "a.mp4") == 0 && Clock::now() < end;)
+        for (auto end = Clock::now() + 60s;
+             test_support::capture_bytes_so_far(folder / "a.mp4") == 0 && Clock::now() < end;)
             std::this_thread::sleep_for(5ms);
         intro.signal_group(c.first);
         intro.signal_group(c.then);  // a signal of another kind is never merged with the first
@@ -146,8 +147,8 @@ TEST(HostSignals, AStandardOutputWithNoReaderLosesOnlyTheConsoleText) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     close(ends[0]);
-    Child trails_child = program({TRAILS_BINARY, "--headless", "--memory", "100000", "--log", folder / "r.jsonl"},
-                                 folder / "err");
+    Child trails_child =
+        program({TRAILS_BINARY, "--headless", "--memory", "100000", "--log", folder / "r.jsonl"}, folder / "err");
     trails_child.stdout_fd = ends[1];
     Job trails(trails_child);
     close(ends[1]);
@@ -171,7 +172,9 @@ TEST(HostMessages, WarningsAndTheLastLineSayWhatARunLeftOut) {
         {{"--headless"}, 0, "nothing was recorded", "warning"},
         {{"--headless", "--memory", "lots"}, 2, "'lots' is not a number", "nothing was recorded"},
         {{"--headless", "--scale", "2", "--exit-at-end"}, 0, "ignoring --scale --exit-at-end", "--fullscreen"},
-        {{"--headless", "--press", "700:0x01", "--press", "701:0x81"}, 0, "--press 701:0x81 was never made",
+        {{"--headless", "--press", "700:0x01", "--press", "701:0x81"},
+         0,
+         "--press 701:0x81 was never made",
          "--press 700"},
         {{"--headless", "--png", "9:@x.png", "--png", "701:@y.png"}, 1, "before refresh 701", "nothing was recorded"},
     };

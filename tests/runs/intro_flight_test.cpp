@@ -23,7 +23,7 @@ std::string black_picture_crc() {
 // the camera at rest (1), its first three moving passes (10 to 12), the last pass before
 // the field scrolls (150), the first after (151), and the last picture shown (999).
 const std::pair<int, const char*> reference_pictures[] = {
-    {1, "a0db7e98"}, {10, "1b26e253"}, {11, "5211bce2"}, {12, "b4e2b306"},
+    {1, "a0db7e98"},   {10, "1b26e253"},  {11, "5211bce2"},  {12, "b4e2b306"},
     {150, "adb47ac1"}, {151, "39300908"}, {600, "c31565cf"}, {999, "5f67f9d4"},
 };
 
@@ -56,7 +56,8 @@ TEST(IntroFlight, EachRefreshShowsThePictureOfThePassBeforeTheOneItStarts) {
     EXPECT_EQ(picture(1002), picture(999));
     // The flight draws in the default palette that the mode set loaded.
     for (int pass = 0; pass <= 1000; ++pass)
-        ASSERT_EQ(refreshes.at(first + static_cast<size_t>(pass)).at("dac_crc32"), crc32_text(dac_crc32(default_vga_palette())));
+        ASSERT_EQ(refreshes.at(first + static_cast<size_t>(pass)).at("dac_crc32"),
+                  crc32_text(dac_crc32(default_vga_palette())));
 }
 
 }  // namespace

@@ -101,9 +101,11 @@ TEST_F(IntroMusicRun, TicksFollowTheTimerFromTheInstallToTheRemoval) {
         ASSERT_NEAR(tick_events[i].at("t").get<double>(), static_cast<double>(i + 1) * tick_seconds, 1e-9);
     }
     const auto ticks = writes_by_tick(*run);
+    // clang-format off
     EXPECT_EQ(ticks.at(1), (std::vector<Write>{{0xA0, 0x00}, {0xB0, 0x00}, {0xA0, 0x6B}, {0xB0, 0x25},
                                                {0xA1, 0x63}, {0xB1, 0x26}, {0xA2, 0x00}, {0xB2, 0x00},
                                                {0xA2, 0x6B}, {0xB2, 0x25}, {0xA3, 0x63}, {0xB3, 0x26}}));
+    // clang-format on
     EXPECT_EQ(ticks.at(253)[1], (Write{0xB1, 0x2A}));  // the first chord change, heard
 }
 
@@ -111,10 +113,11 @@ TEST_F(IntroMusicRun, ThePulseBeginsWithTheFirstTickAfterTheTitlesFiveHundredthR
     // The tick right after retrace 500 is the first to see music_stage: the note of
     // tick 497 is list A's first (21 ticks), every one from tick 518 on list B's.
     const auto& log = run->log;
-    auto after_500 = std::find_if(log.begin(), log.end(),
-                                  [](const nlohmann::json& e) { return e.at("event") == "refresh" && e.at("n") == 500; });
+    auto after_500 = std::find_if(
+        log.begin(), log.end(), [](const nlohmann::json& e) { return e.at("event") == "refresh" && e.at("n") == 500; });
     ASSERT_NE(after_500, log.end());
-    auto next_tick = std::find_if(after_500, log.end(), [](const nlohmann::json& e) { return e.at("event") == "tick"; });
+    auto next_tick =
+        std::find_if(after_500, log.end(), [](const nlohmann::json& e) { return e.at("event") == "tick"; });
     EXPECT_EQ(next_tick->at("n"), 501);
     EXPECT_GT(next_tick->at("t").get<double>(), 500 * refresh_seconds);
 
@@ -183,7 +186,8 @@ TEST_F(IntroSoundFiles, AdplayPlaysTheDroAsLongAsTheWavLastsAndAtTheSamePitch) {
 
 TEST_F(IntroSoundFiles, ARunCutShortByCtrlCLeavesBothFilesCompleteAndAsLong) {
     const std::string wav_path = dir + "/cut.wav", dro_path = dir + "/cut.dro";
-    const pid_t pid = test_support::start(test_support::Child({INTRO_BINARY, "--headless", "--wav", wav_path, "--dro", dro_path}));
+    const pid_t pid =
+        test_support::start(test_support::Child({INTRO_BINARY, "--headless", "--wav", wav_path, "--dro", dro_path}));
     ASSERT_GT(pid, 0);
     // Stop it once some sound has reached the file, long before the tune's 30 seconds.
     for (int wait = 0; wait < 2000 && test_support::capture_bytes_so_far(wav_path) <= 200000; ++wait)

@@ -74,8 +74,8 @@ TEST(IntroRun, BadOptionsAndUnwritableCapturesFailBeforeAnythingRuns) {
     // The captures opened before the failing one leave no file behind.
     const std::string dir = test_support::make_temp_dir();
     const ProgramRun late_failure = run_program(
-        INTRO_BINARY, {"--headless", "--log", dir + "/run.jsonl", "--wav", dir + "/a.wav", "--png", "3:" + dir + "/no/x.png"},
-        false);
+        INTRO_BINARY,
+        {"--headless", "--log", dir + "/run.jsonl", "--wav", dir + "/a.wav", "--png", "3:" + dir + "/no/x.png"}, false);
     EXPECT_EQ(late_failure.exit_status, 1);
     EXPECT_TRUE(std::filesystem::is_empty(dir));
     std::filesystem::remove_all(dir);

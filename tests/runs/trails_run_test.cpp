@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/machine/default_palette.h"
 #include "platform/capture/run_log.h"
+#include "platform/machine/default_palette.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -21,7 +21,9 @@ using test_support::run_program;
 
 // Ramp colour k, from the four ramps and the black tail.
 PaletteEntry ramp(int k) {
-    auto entry = [](int red, int blue) { return PaletteEntry{static_cast<uint8_t>(red), 0, static_cast<uint8_t>(blue)}; };
+    auto entry = [](int red, int blue) {
+        return PaletteEntry{static_cast<uint8_t>(red), 0, static_cast<uint8_t>(blue)};
+    };
     if (k <= 62) return entry(k, k);
     if (k <= 124) return entry(124 - k, 62);
     if (k <= 186) return entry(k - 124, 186 - k);
@@ -79,9 +81,10 @@ TEST(TrailsRun, TooLittleMemoryEndsWithRuntimeError203AtTheFailedRequest) {
         const char* memory;
         const char* line;
     };
-    for (const Case& c : {Case{"0", "Runtime error 203 at 0000:0001.\r\n"}, Case{"63999", "Runtime error 203 at 0000:0001.\r\n"},
-                          Case{"64000", "Runtime error 203 at 0000:0002.\r\n"},
-                          Case{"127999", "Runtime error 203 at 0000:0002.\r\n"}}) {
+    for (const Case& c :
+         {Case{"0", "Runtime error 203 at 0000:0001.\r\n"}, Case{"63999", "Runtime error 203 at 0000:0001.\r\n"},
+          Case{"64000", "Runtime error 203 at 0000:0002.\r\n"},
+          Case{"127999", "Runtime error 203 at 0000:0002.\r\n"}}) {
         SCOPED_TRACE(c.memory);
         const ProgramRun run = run_program(TRAILS_BINARY, {"--headless", "--memory", c.memory});
         EXPECT_EQ(run.exit_status, 203) << run.standard_error;

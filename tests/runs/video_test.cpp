@@ -39,8 +39,8 @@ constexpr double refresh_seconds = 359200.0 / 25175000.0;
 
 // ffprobe's view of a file's streams and format; null where it does not accept it.
 nlohmann::json probe(const std::string& path) {
-    const Finished probed = run(Child({"ffprobe", "-v", "error", "-of", "json", "-show_streams", "-show_format",
-                                  "-count_frames", path}));
+    const Finished probed =
+        run(Child({"ffprobe", "-v", "error", "-of", "json", "-show_streams", "-show_format", "-count_frames", path}));
     if (probed.status != 0) return nullptr;
     return nlohmann::json::parse(probed.out);
 }
@@ -55,8 +55,9 @@ double number(const nlohmann::json& value) { return std::stod(value.get<std::str
 
 // Decoded video frame n (from 0), as RGB bytes.
 std::string decoded_frame(const std::string& path, int64_t n) {
-    return run(Child({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-vf", "select=eq(n\\," + std::to_string(n) + ")",
-                 "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1"}))
+    return run(Child({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-vf",
+                      "select=eq(n\\," + std::to_string(n) + ")", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                      "rgb24", "pipe:1"}))
         .out;
 }
 
@@ -128,8 +129,8 @@ TEST(VideoRun, TheDefaultRecordingHasItsStreamsRateAndLengthAndItsSoundStartsWit
 TEST(VideoRun, LosslessFramesAreThePngPicturesScaledAndTheSoundIsTheWavCapture) {
     const Folder folder;
     const std::vector<int64_t> pictures{1, 250, 700, 1300, 2000};
-    std::vector<std::string> args{"--headless",   "--video-lossless", "--video-size", "640x400",
-                                  "--video",      folder / "intro.mp4", "--wav",      folder / "intro.wav"};
+    std::vector<std::string> args{"--headless", "--video-lossless",   "--video-size", "640x400",
+                                  "--video",    folder / "intro.mp4", "--wav",        folder / "intro.wav"};
     for (const int64_t n : pictures)
         args.insert(args.end(), {"--png", std::to_string(n) + ":" + folder / (std::to_string(n) + ".png")});
     const ProgramRun recorded = run_program(INTRO_BINARY, args);

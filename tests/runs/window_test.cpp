@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/machine/default_palette.h"
 #include "platform/capture/png_capture.h"
+#include "platform/machine/default_palette.h"
 #include "tests/support/program_run.h"
 #include "tests/support/virtual_display.h"
 
@@ -65,7 +65,8 @@ public:
     Process(const std::vector<std::string>& args, const std::vector<std::string>& extra_env, const std::string& dir)
         : output_(dir + "/" + std::filesystem::path(args[0]).filename().string() + ".out") {
         Child child(args);
-        for (const auto& entry : extra_env) child.set[entry.substr(0, entry.find('='))] = entry.substr(entry.find('=') + 1);
+        for (const auto& entry : extra_env)
+            child.set[entry.substr(0, entry.find('='))] = entry.substr(entry.find('=') + 1);
         child.stdout_path = output_;
         child.stderr_to_stdout = true;
         pid_ = test_support::start(child);
@@ -96,7 +97,9 @@ public:
         return status_;
     }
     double cpu_seconds() const {
-        auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+        auto seconds = [](const timeval& t) {
+            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+        };
         return seconds(usage_.ru_utime) + seconds(usage_.ru_stime);
     }
     std::string output() const { return read_file(output_); }
@@ -129,7 +132,8 @@ protected:
     // Waits until a window of the program is on the display, or the program has ended;
     // its window id.
     std::string wait_for_window(const std::string& title, Process& program, const VirtualDisplay* on) {
-        for (auto end = Clock::now() + 30s; Clock::now() < end && program.running(); std::this_thread::sleep_for(10ms)) {
+        for (auto end = Clock::now() + 30s; Clock::now() < end && program.running();
+             std::this_thread::sleep_for(10ms)) {
             std::istringstream ids(tool({"xdotool", "search", "--name", "^" + title + "$"}, on));
             for (std::string id; std::getline(ids, id);)
                 if (!id.empty() && std::isdigit(static_cast<unsigned char>(id[0]))) return id;
@@ -253,9 +257,9 @@ TEST_F(WindowTest, FlagShowsTheSharplyScaledPictureOfARefreshInAWindowThatFits) 
 // made to play a little slower than real time, so that its queue never runs dry.
 TEST_F(WindowTest, IntroTakesEscDuringItsFlightAndPlaysTheSoundOfItsWavCapture) {
     const std::string log = dir + "/run.jsonl", wav = dir + "/run.wav", played = dir + "/played.raw";
-    auto [intro, window] = start_in_window(
-        {INTRO_BINARY, "--scale", "1", "--log", log, "--wav", wav},
-        {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played, "SDL_DISKAUDIODELAY=25"}, "intro");
+    auto [intro, window] =
+        start_in_window({INTRO_BINARY, "--scale", "1", "--log", log, "--wav", wav},
+                        {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played, "SDL_DISKAUDIODELAY=25"}, "intro");
     ASSERT_FALSE(window.empty()) << intro->output();
     std::this_thread::sleep_for(9s);  // the title screen takes 7.1 s, the whole flight 14.3 s
     press(window, "Escape");

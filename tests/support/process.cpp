@@ -21,8 +21,8 @@ std::vector<std::string> environment_of(const Child& child) {
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
         const std::string name = text.substr(0, text.find('='));
-        const bool dropped = child.set.contains(name) ||
-                             std::find(child.unset.begin(), child.unset.end(), name) != child.unset.end();
+        const bool dropped =
+            child.set.contains(name) || std::find(child.unset.begin(), child.unset.end(), name) != child.unset.end();
         if (!dropped) environment.push_back(text);
     }
     for (const auto& [name, value] : child.set) environment.push_back(std::string(name).append("=").append(value));
@@ -51,7 +51,8 @@ pid_t start(const Child& child) {
     if (!child.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, child.folder.c_str());
     constexpr int create = O_WRONLY | O_CREAT | O_TRUNC;
     if (child.stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, child.stdout_fd, 1);
-    if (!child.stdout_path.empty()) posix_spawn_file_actions_addopen(&actions, 1, child.stdout_path.c_str(), create, 0644);
+    if (!child.stdout_path.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, child.stdout_path.c_str(), create, 0644);
     if (child.stderr_to_stdout)
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     else if (!child.stderr_path.empty())

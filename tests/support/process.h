@@ -4,8 +4,8 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>

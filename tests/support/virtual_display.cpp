@@ -34,8 +34,8 @@ double VirtualDisplay::cpu_seconds() const {
 void VirtualDisplay::start() {
     int fds[2];
     if (pipe(fds) != 0) return;
-    Child server({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x960x24", "-nolisten", "tcp",
-                  "-noreset"});
+    Child server(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x960x24", "-nolisten", "tcp", "-noreset"});
     server.stderr_path = "/dev/null";
     server.close_in_child = {fds[0]};
     pid_ = test_support::start(server);

@@ -46,12 +46,9 @@ TEST(BlockPath, TheLegsChangeAtTheirFramesAndPositions) {
     };
     const Event events[] = {
         {77, 151, 172, 0, 0, 1, -2, 0},  // the bottom edge turns the first leg upward
-        {152, 226, 22, 0, 1, -2, 1, 0},
-        {250, 30, 120, 1, 2, 1, 0, 0},
-        {491, 271, 120, 2, 3, -2, -1, 0},
-        {588, 77, 23, 3, 0, 1, 2, 128},  // through state 4 at once
-        {737, 226, 21, 0, 1, -2, 1, 128},
-        {1172, 79, 23, 3, 0, 1, 2, 0},
+        {152, 226, 22, 0, 1, -2, 1, 0},   {250, 30, 120, 1, 2, 1, 0, 0},
+        {491, 271, 120, 2, 3, -2, -1, 0}, {588, 77, 23, 3, 0, 1, 2, 128},  // through state 4 at once
+        {737, 226, 21, 0, 1, -2, 1, 128}, {1172, 79, 23, 3, 0, 1, 2, 0},
     };
     for (const Event& e : events) {
         SCOPED_TRACE(e.frame);

@@ -24,7 +24,8 @@ TEST_F(TrailsTest, StartUpPlacesTheDotsFromTheFixedSequence) {
         int index;
         int left_x, left_y, down_x, down_y;
     };
-    for (const Expected& e : {Expected{0, 1, 7, 275, 41}, Expected{1, 88, 134, 102, 33}, Expected{499, 129, 19, 196, 36}}) {
+    for (const Expected& e :
+         {Expected{0, 1, 7, 275, 41}, Expected{1, 88, 134, 102, 33}, Expected{499, 129, 19, 196, 36}}) {
         SCOPED_TRACE(e.index + 1);
         EXPECT_EQ(trails_state.left_dots[e.index].x, e.left_x);
         EXPECT_EQ(trails_state.left_dots[e.index].y, e.left_y);
@@ -47,9 +48,9 @@ TEST_F(TrailsTest, DotsMoveThenWrapThenAreDrawnInThePhasesColour) {
         trails::Dot left_after, down_after;
     };
     const Case cases[] = {
-        {{1, 50}, {100, 199}, {319, 50}, {100, 1}},   // both wrap
-        {{2, 50}, {100, 198}, {1, 50}, {100, 199}},   // both reach the edge without wrapping
-        {{319, 1}, {319, 1}, {318, 1}, {319, 2}},     // the top row and the last column
+        {{1, 50}, {100, 199}, {319, 50}, {100, 1}},  // both wrap
+        {{2, 50}, {100, 198}, {1, 50}, {100, 199}},  // both reach the edge without wrapping
+        {{319, 1}, {319, 1}, {318, 1}, {319, 2}},    // the top row and the last column
     };
     for (const Case& c : cases) {
         trails_state.back_buffer.fill_frame(0);

@@ -71,9 +71,9 @@ TEST(TrailsOutOfMemory, TheFailedRequestEndsTheRunWithError203AndItsLocation) {
         uint32_t heap_bytes;
         const char* line;
     };
-    for (const Case& c : {Case{0, "Runtime error 203 at 0000:0001.\r\n"}, Case{63999, "Runtime error 203 at 0000:0001.\r\n"},
-                          Case{64000, "Runtime error 203 at 0000:0002.\r\n"},
-                          Case{127999, "Runtime error 203 at 0000:0002.\r\n"}}) {
+    for (const Case& c :
+         {Case{0, "Runtime error 203 at 0000:0001.\r\n"}, Case{63999, "Runtime error 203 at 0000:0001.\r\n"},
+          Case{64000, "Runtime error 203 at 0000:0002.\r\n"}, Case{127999, "Runtime error 203 at 0000:0002.\r\n"}}) {
         SCOPED_TRACE(c.heap_bytes);
         const FailedRun run = run_with_heap(c.heap_bytes);
         EXPECT_EQ(run.exit_status, 203);

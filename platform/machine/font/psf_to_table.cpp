@@ -27,14 +27,17 @@ using Glyph = std::array<uint8_t, 8>;
 constexpr uint16_t replacement_character = 0xFFFD;
 
 // Code page 437 bytes 0x00 to 0x1F: NUL, then the PC's graphic symbols.
+// clang-format off
 constexpr std::array<uint16_t, 32> cp437_low{
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
     0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
 };
+// clang-format on
 
 // Code page 437 bytes 0x80 to 0xFF.
+// clang-format off
 constexpr std::array<uint16_t, 128> cp437_high{
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
     0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
@@ -53,11 +56,12 @@ constexpr std::array<uint16_t, 128> cp437_high{
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 uint16_t cp437_to_unicode(unsigned byte) {
     if (byte < 0x20) return cp437_low[byte];
     if (byte < 0x7F) return static_cast<uint16_t>(byte);  // ASCII
-    if (byte == 0x7F) return 0x2302;                       // house
+    if (byte == 0x7F) return 0x2302;                      // house
     return cp437_high[byte - 0x80];
 }
 
@@ -120,8 +124,10 @@ Font parse_psf1(const std::vector<uint8_t>& bytes, const std::string& path) {
     for (size_t glyph = 0; glyph < count; ++glyph) {
         bool in_sequences = false;
         for (uint16_t code = next_code(); code != 0xFFFF; code = next_code()) {
-            if (code == 0xFFFE) in_sequences = true;
-            else if (!in_sequences) font.glyph_of.emplace(code, glyph);
+            if (code == 0xFFFE)
+                in_sequences = true;
+            else if (!in_sequences)
+                font.glyph_of.emplace(code, glyph);
         }
     }
     return font;
@@ -138,13 +144,13 @@ std::string glyph_initialiser(const Glyph& glyph) {
 }
 
 std::string table_source(const Font& font, const std::string& font_name) {
-    std::string text =
-        "// Made at build time by psf_to_table from " + font_name + ".\n"
-        "// The glyph of every code page 437 character; characters the font lacks show its\n"
-        "// replacement glyph, or a blank cell.\n\n"
-        "#include \"platform/machine/console_font.h\"\n\n"
-        "namespace platform::host {\n\n"
-        "const std::array<Glyph, 256> console_font_table{{\n";
+    std::string text = "// Made at build time by psf_to_table from " + font_name +
+                       ".\n"
+                       "// The glyph of every code page 437 character; characters the font lacks show its\n"
+                       "// replacement glyph, or a blank cell.\n\n"
+                       "#include \"platform/machine/console_font.h\"\n\n"
+                       "namespace platform::host {\n\n"
+                       "const std::array<Glyph, 256> console_font_table{{\n";
     const auto replacement = font.glyph_of.find(replacement_character);
     const Glyph missing = replacement != font.glyph_of.end() ? font.glyphs[replacement->second] : Glyph{};
     for (unsigned byte = 0; byte < 256; ++byte) {
