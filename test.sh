@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite twice: an optimised
-# build with warnings as errors, and a build with AddressSanitizer and
+# Installs what is missing, builds the page, and runs the whole test suite twice: an optimised
+# build with warnings as errors (with clang-tidy, and the DOS, QEMU and page tests), and a
+# build with AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
