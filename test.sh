@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the page, and runs the whole test suite twice: an optimised
-# build with warnings as errors (with clang-tidy, and the DOS, QEMU and page tests), and a
-# build with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Installs what is missing, builds the page, and runs the whole test suite twice: an
+# optimised build with warnings as errors (with clang-tidy, and the DOS, QEMU and page
+# tests), and a build with AddressSanitizer and UndefinedBehaviorSanitizer; then a
+# bounded run of the libFuzzer target.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
