@@ -1,7 +1,8 @@
 #pragma once
 // A capture watches the machine and writes one file. It opens its file before the run
-// starts (so a file that cannot be written stops the run before anything happens) and
-// is finished when the run ends, however it ends, so that the file is complete.
+// starts, or for a picture makes sure that it can (so a file that cannot be written stops
+// the run before anything happens), and is finished when the run ends, however it ends,
+// so that the file is complete.
 
 #include <memory>
 #include <string>

@@ -31,25 +31,43 @@ bool write_screen_png(std::FILE* file, const ScreenView& screen) {
     return true;
 }
 
-PngCapture::PngCapture(const PngRequest& request) : request_(request), file_("--png", request.path) {}
+PngCapture::PngCapture(const PngRequest& request) : request_(request) {
+    // Throws when the file cannot be made; the temporary file of a regular one is removed
+    // at once, so nothing is left behind and a file already there is untouched.
+    held_.emplace("--png", request.path);
+    if (!held_->in_place()) held_.reset();
+}
+
+std::string PngCapture::not_written(const std::string& why) const {
+    return "no --png file '" + request_.path + "' written: " + why;
+}
 
 void PngCapture::on_refresh(const RefreshView& view) {
     if (view.n != request_.refresh || written_) return;
     if (!view.screen.is_graphics()) {
-        failure_ = "refresh " + std::to_string(view.n) + " shows text mode, which has no picture";
+        failure_ = not_written("refresh " + std::to_string(view.n) + " shows text mode, which has no picture");
         return;
     }
-    written_ = write_screen_png(file_.stream(), view.screen);
-    if (!written_) failure_ = "could not encode the picture";
+    try {
+        write(view.screen);
+        written_ = true;
+    } catch (const HostError& error) {
+        failure_ = error.what();
+    }
+}
+
+void PngCapture::write(const ScreenView& screen) {
+    std::optional<CaptureFile> opened;
+    CaptureFile& file = held_ ? *held_ : opened.emplace("--png", request_.path);
+    if (!write_screen_png(file.stream(), screen)) throw HostError(not_written("could not encode the picture"));
+    file.finish();
 }
 
 void PngCapture::finish() {
-    if (!written_ && failure_.empty()) failure_ = "the run ended before refresh " + std::to_string(request_.refresh);
-    if (!failure_.empty()) {
-        file_.discard();
-        throw HostError("no --png file '" + request_.path + "' written: " + failure_);
-    }
-    file_.finish();
+    held_.reset();
+    if (written_) return;
+    if (failure_.empty()) failure_ = not_written("the run ended before refresh " + std::to_string(request_.refresh));
+    throw HostError(failure_);
 }
 
 }  // namespace platform::host

@@ -3,6 +3,7 @@
 // (6-bit DAC values widened to 8 bits) and a pHYs chunk for the 5:6 pixel aspect.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/capture/capture.h"
@@ -13,6 +14,10 @@ namespace platform::host {
 // Writes the screen as a PNG to an open file; false on a libpng error.
 bool write_screen_png(std::FILE* file, const ScreenView& screen);
 
+// The file is opened, written and finished when its refresh comes, so that a run may
+// ask for any number of pictures without holding a file open for each. That it can be
+// made is checked at the start, leaving nothing behind. A device or pipe is opened at the
+// start and held: opening one again could block, or end a reader's stream.
 class PngCapture : public Capture {
 public:
     explicit PngCapture(const PngRequest& request);
@@ -21,10 +26,13 @@ public:
     void finish() override;
 
 private:
+    void write(const ScreenView& screen);
+    std::string not_written(const std::string& why) const;
+
     PngRequest request_;
-    CaptureFile file_;
+    std::optional<CaptureFile> held_;  // a device or pipe, open from the start
     bool written_ = false;
-    std::string failure_;
+    std::string failure_;  // the whole message, for finish()
 };
 
 }  // namespace platform::host

@@ -132,4 +132,28 @@ TEST_F(CaptureFiles, PipesAndStandardOutputTakeTheSameCapturesAsStreams) {
     EXPECT_EQ(text_of(dir + "/probed.txt"), "h264\naac\n");
 }
 
+// A picture's file is open only while its refresh is written, so a run may ask for more
+// pictures than it may open files; a pipe is held open from the start and written in place.
+TEST_F(CaptureFiles, MorePicturesThanOpenFilesAreAllWritten) {
+    constexpr int pictures = 1100;
+    test_support::Child child({TRAILS_BINARY, "--headless"});
+    for (int n = 1; n <= pictures; ++n)
+        child.argv.insert(child.argv.end(), {"--png", std::to_string(n) + ":" + std::to_string(n) + ".png"});
+    child.folder = dir;
+    child.open_files_limit = 1024;
+    const auto run = test_support::run(child);
+    ASSERT_EQ(run.status, 0) << run.err;
+    int written = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        written += text_of(entry.path()).starts_with("\x89PNG\r\n\x1a\n") ? 1 : 0;
+    EXPECT_EQ(written, pictures);
+
+    ASSERT_EQ(shell(flag + " --png 300:flag.png"), 0);
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0666), 0);
+    ASSERT_EQ(shell("(cat fifo > fifo.png &) && " + flag + " --png 300:fifo"), 0);
+    for (int i = 0; i < 100 && read_bytes(dir + "/fifo.png").size() < read_bytes(dir + "/flag.png").size(); ++i)
+        usleep(50'000);
+    EXPECT_EQ(read_bytes(dir + "/fifo.png"), read_bytes(dir + "/flag.png"));
+}
+
 }  // namespace

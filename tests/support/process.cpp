@@ -37,6 +37,27 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
     return pointers;
 }
 
+// Lowers the test's own limit on open descriptors while it is in scope, so that a child
+// started then inherits the lower one.
+class OpenFilesLimit {
+public:
+    explicit OpenFilesLimit(rlim_t limit) {
+        if (limit == 0 || getrlimit(RLIMIT_NOFILE, &saved_) != 0) return;
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min(limit, saved_.rlim_max);
+        changed_ = setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~OpenFilesLimit() {
+        if (changed_) setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    OpenFilesLimit(const OpenFilesLimit&) = delete;
+    OpenFilesLimit& operator=(const OpenFilesLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    bool changed_ = false;
+};
+
 }  // namespace
 
 pid_t start(const Child& child) {
@@ -64,6 +85,7 @@ pid_t start(const Child& child) {
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     }
     pid_t pid = -1;
+    const OpenFilesLimit limit(child.open_files_limit);
     const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);

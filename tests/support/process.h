@@ -27,6 +27,7 @@ struct Child {
     std::vector<int> close_in_child;         // descriptors of the test's the child must not keep
     int stdout_fd = -1;                      // a descriptor of the test's as its standard output
     bool own_process_group = false;          // a group of its own, as a shell starts a job
+    rlim_t open_files_limit = 0;             // at most this many open descriptors; 0: the test's own limit
 };
 
 // The process id, or -1 when it cannot be started.
