@@ -94,7 +94,7 @@ void Machine::enable_interrupts() {
 // ---- ports ------------------------------------------------------------------------
 
 uint8_t Machine::in_port(uint16_t port) {
-    for (auto* observer : observers_) observer->on_port_read(port);
+    for (auto* observer : port_observers_) observer->on_port_read(port);
     switch (port) {
         case port::input_status: return read_input_status();
         case port::keyboard_data: return keyboard_.last_scan_code;
@@ -104,7 +104,7 @@ uint8_t Machine::in_port(uint16_t port) {
 }
 
 void Machine::out_port(uint16_t port, uint8_t value) {
-    for (auto* observer : observers_) observer->on_port_write(port, value);
+    for (auto* observer : port_observers_) observer->on_port_write(port, value);
     switch (port) {
         case port::pic_command:
             if (value == end_of_interrupt) pic_.irq0_in_service = false;

@@ -57,12 +57,19 @@ public:
     // IRQ 0 number n of the program's own handler is raised, before the handler runs.
     virtual void on_tick(int64_t /*n*/, VirtualTime) {}
     virtual void on_opl_write(VirtualTime, uint8_t /*reg*/, uint8_t /*value*/) {}
-    // Every port access of the program, as it is made (tests follow exact port patterns).
-    virtual void on_port_read(uint16_t /*port*/) {}
-    virtual void on_port_write(uint16_t /*port*/, uint8_t /*value*/) {}
     // Mono samples of the OPL2 at opl_sample_rate_hz, in order, without gaps.
     virtual void on_audio(const int16_t* /*samples*/, size_t /*count*/) {}
     virtual void on_exit(const ExitView&) {}
+};
+
+// Every port access of the program, as it is made (tests follow exact port patterns).
+// Apart from MachineObserver so that a run pays for the call only where one watches:
+// trails writes 768 DAC bytes a refresh.
+class PortObserver {
+public:
+    virtual ~PortObserver() = default;
+    virtual void on_port_read(uint16_t port) = 0;
+    virtual void on_port_write(uint16_t port, uint8_t value) = 0;
 };
 
 // Thrown by the host to unwind a program that the user stopped (Ctrl+C, window closed).
@@ -106,6 +113,7 @@ public:
 
     // Front ends.
     void add_observer(MachineObserver* observer) { observers_.push_back(observer); }
+    void add_port_observer(PortObserver* observer) { port_observers_.push_back(observer); }
     void key_event(uint8_t scan_code);
     void schedule_key(int64_t retrace, uint8_t scan_code) { scheduled_keys_.emplace_back(retrace, scan_code); }
     void set_opl_chip(std::unique_ptr<OplChip> chip) { opl_chip_ = std::move(chip); }
@@ -145,6 +153,7 @@ private:
     std::vector<uint8_t> memory_;
     VirtualTime now_ = 0;
     std::vector<MachineObserver*> observers_;
+    std::vector<PortObserver*> port_observers_;
     std::atomic<bool> stop_requested_{false};
     bool ended_ = false;
     int exit_status_ = 0;

@@ -185,13 +185,14 @@ void previous_handler() {
 }
 
 // The interrupt flag and vector 8 as each write to the timer's ports finds them.
-struct TimerWriteWatcher : platform::host::MachineObserver {
+struct TimerWriteWatcher : platform::host::PortObserver {
     struct Seen {
         bool interrupts_enabled;
         platform::InterruptHandler vector;
         bool operator==(const Seen&) const = default;
     };
     explicit TimerWriteWatcher(platform::host::Machine& m) : machine(m) {}
+    void on_port_read(uint16_t) override {}
     void on_port_write(uint16_t port, uint8_t) override {
         if (port == platform::port::pit_command || port == platform::port::pit_channel0)
             seen.push_back({machine.interrupts_enabled(), machine.interrupt_vector(platform::timer_interrupt)});
@@ -203,7 +204,7 @@ struct TimerWriteWatcher : platform::host::MachineObserver {
 TEST_F(MusicTest, InstallAndRemoveSwapTheVectorAndLoadTheDivisorsWithInterruptsOff) {
     machine.set_interrupt_vector(platform::timer_interrupt, previous_handler);
     TimerWriteWatcher watcher(machine);
-    machine.add_observer(&watcher);
+    machine.add_port_observer(&watcher);
 
     intro::install_music_timer();
     EXPECT_EQ(recorder.ports, (std::vector<PortAccess>{{true, 0x43, 0x36}, {true, 0x40, 0x6B}, {true, 0x40, 0x42}}));

@@ -30,7 +30,7 @@ inline std::ostream& operator<<(std::ostream& out, const OplWrite& w) {
     return out << std::hex << "0x" << int{w.reg} << " <- 0x" << int{w.value} << std::dec;
 }
 
-struct SoundRecorder : platform::host::MachineObserver {
+struct SoundRecorder : platform::host::MachineObserver, platform::host::PortObserver {
     std::vector<PortAccess> ports;
     std::vector<OplWrite> opl;
     void on_port_read(uint16_t port) override { ports.push_back({false, port, 0}); }
@@ -48,6 +48,7 @@ protected:
         intro::music_state = {};
         intro::intro_state = {};
         machine.add_observer(&recorder);
+        machine.add_port_observer(&recorder);
     }
     SoundRecorder recorder;
 };
