@@ -2,8 +2,11 @@
 
 #include "platform/capture/crc32.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace platform::host {
 
@@ -36,37 +39,78 @@ uint32_t VideoCrcCache::crc_of(const ScreenView& screen) {
     return crc_;
 }
 
+// One line of the log, formatted into a buffer of its own and written at once: through
+// fprintf each line cost about 0.7 µs of parsing its format, a tenth of the log's share
+// of a refresh in trails.
+class LogLine {
+public:
+    LogLine() = default;
+    LogLine(const LogLine&) = delete;  // end_ points into its own bytes
+    LogLine& operator=(const LogLine&) = delete;
+
+    LogLine& text(std::string_view part) {
+        end_ = std::copy(part.begin(), part.end(), end_);
+        return *this;
+    }
+    LogLine& number(long long value) {
+        end_ = std::to_chars(end_, end_ + 20, value).ptr;
+        return *this;
+    }
+    // Lowercase, zero-padded to digits (as printf's %08x).
+    LogLine& hex(uint32_t value, int digits) {
+        for (int digit = digits - 1; digit >= 0; --digit, value >>= 4) end_[digit] = "0123456789abcdef"[value & 15];
+        end_ += digits;
+        return *this;
+    }
+    LogLine& seconds(VirtualTime t) {
+        end_ = write_seconds(end_, t);
+        return *this;
+    }
+    void write_to(CaptureFile& file) const { file.write(bytes_.data(), static_cast<size_t>(end_ - bytes_.data())); }
+
+private:
+    std::array<char, 256> bytes_;  // the longest line, an exit record, is about 150
+    char* end_ = bytes_.data();
+};
+
 RunLog::RunLog(const std::string& path) : file_("--log", path) {}
 
-void RunLog::write_screen(const ScreenView& screen) {
-    std::fprintf(file_.stream(), ",\"mode\":\"0x%02x\"", screen.mode);
-    if (screen.is_graphics())
-        std::fprintf(file_.stream(), ",\"video_crc32\":\"%s\",\"dac_crc32\":\"%s\"",
-                     crc32_text(video_crc_.crc_of(screen)).c_str(), crc32_text(dac_crc32(*screen.dac)).c_str());
+void RunLog::write_screen(LogLine& line, const ScreenView& screen) {
+    line.text(",\"mode\":\"0x").hex(screen.mode, 2).text("\"");
+    if (screen.is_graphics()) {
+        line.text(",\"video_crc32\":\"").hex(video_crc_.crc_of(screen), 8);
+        line.text("\",\"dac_crc32\":\"").hex(dac_crc32(*screen.dac), 8).text("\"");
+    }
 }
 
 void RunLog::on_refresh(const RefreshView& view) {
-    std::fprintf(file_.stream(), "{\"event\":\"refresh\",\"n\":%lld,\"t\":%s", static_cast<long long>(view.n),
-                 format_seconds(view.t).c_str());
-    write_screen(view.screen);
-    std::fputs("}\n", file_.stream());
+    LogLine line;
+    line.text("{\"event\":\"refresh\",\"n\":").number(view.n).text(",\"t\":").seconds(view.t);
+    write_screen(line, view.screen);
+    line.text("}\n").write_to(file_);
 }
 
 void RunLog::on_tick(int64_t n, VirtualTime t) {
-    std::fprintf(file_.stream(), "{\"event\":\"tick\",\"n\":%lld,\"t\":%s}\n", static_cast<long long>(n),
-                 format_seconds(t).c_str());
+    LogLine().text("{\"event\":\"tick\",\"n\":").number(n).text(",\"t\":").seconds(t).text("}\n").write_to(file_);
 }
 
 void RunLog::on_opl_write(VirtualTime t, uint8_t reg, uint8_t value) {
-    std::fprintf(file_.stream(), "{\"event\":\"opl\",\"t\":%s,\"reg\":%u,\"val\":%u}\n", format_seconds(t).c_str(), reg,
-                 value);
+    LogLine()
+        .text("{\"event\":\"opl\",\"t\":")
+        .seconds(t)
+        .text(",\"reg\":")
+        .number(reg)
+        .text(",\"val\":")
+        .number(value)
+        .text("}\n")
+        .write_to(file_);
 }
 
 void RunLog::on_exit(const ExitView& view) {
-    std::fprintf(file_.stream(), "{\"event\":\"exit\",\"t\":%s,\"code\":%d", format_seconds(view.t).c_str(),
-                 view.exit_status);
-    write_screen(view.screen);
-    std::fprintf(file_.stream(), ",\"timer_divisor\":%u}\n", view.timer_divisor);
+    LogLine line;
+    line.text("{\"event\":\"exit\",\"t\":").seconds(view.t).text(",\"code\":").number(view.exit_status);
+    write_screen(line, view.screen);
+    line.text(",\"timer_divisor\":").number(view.timer_divisor).text("}\n").write_to(file_);
 }
 
 void RunLog::finish() { file_.finish(); }

@@ -34,6 +34,8 @@ private:
     uint64_t count_ = 0;
 };
 
+class LogLine;
+
 class RunLog : public Capture {
 public:
     explicit RunLog(const std::string& path);
@@ -45,7 +47,7 @@ public:
     void finish() override;
 
 private:
-    void write_screen(const ScreenView& screen);
+    void write_screen(LogLine& line, const ScreenView& screen);
 
     CaptureFile file_;
     VideoCrcCache video_crc_;

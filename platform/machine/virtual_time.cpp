@@ -1,19 +1,24 @@
 #include "platform/machine/virtual_time.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace platform::host {
 
 double to_seconds(VirtualTime t) { return static_cast<double>(t) / static_cast<double>(units_per_second); }
 
-std::string format_seconds(VirtualTime t) {
+char* write_seconds(char* out, VirtualTime t) {
     constexpr int64_t scale = 1'000'000'000'000;  // 12 decimals
     const WideInt scaled = (static_cast<WideInt>(t) * scale * 2 + units_per_second) / (2 * units_per_second);
-    const auto whole = static_cast<long long>(scaled / scale);
-    const auto fraction = static_cast<long long>(scaled % scale);
-    char text[48];
-    std::snprintf(text, sizeof text, "%lld.%012lld", whole, fraction);
-    return text;
+    out = std::to_chars(out, out + 20, static_cast<long long>(scaled / scale)).ptr;
+    *out++ = '.';
+    auto fraction = static_cast<uint64_t>(scaled % scale);
+    for (int digit = 11; digit >= 0; --digit, fraction /= 10) out[digit] = static_cast<char>('0' + fraction % 10);
+    return out + 12;
+}
+
+std::string format_seconds(VirtualTime t) {
+    char text[seconds_text_max];
+    return {text, write_seconds(text, t)};
 }
 
 }  // namespace platform::host

@@ -35,7 +35,11 @@ constexpr int64_t samples_until(VirtualTime t, int64_t rate_hz) {
 
 double to_seconds(VirtualTime t);
 
-// Seconds with 12 decimals, exact to the last digit shown (rounded half up).
+// Seconds with 12 decimals, exact to the last digit shown (rounded half up), for t ≥ 0.
 std::string format_seconds(VirtualTime t);
+// The same text written at out, which has room for seconds_text_max characters; gives
+// its end.
+constexpr size_t seconds_text_max = 33;
+char* write_seconds(char* out, VirtualTime t);
 
 }  // namespace platform::host
