@@ -5,7 +5,8 @@
 
 #include <string>
 
-struct _XDisplay;  // Xlib's Display, kept out of the tests' namespace with its macros
+// Xlib's own name for its Display, declared here so that Xlib's macros stay out of the tests.
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier)
 
 namespace test_support {
 
@@ -36,7 +37,7 @@ private:
 
     pid_t pid_ = -1;
     std::string name_;
-    _XDisplay* connection_ = nullptr;
+    _XDisplay* connection_ = nullptr;  // NOLINT(bugprone-reserved-identifier)
 };
 
 }  // namespace test_support
