@@ -50,7 +50,6 @@ using namespace std::chrono_literals;
 using test_support::Child;
 using test_support::read_file;
 using test_support::read_run_log;
-using test_support::VirtualDisplay;
 
 size_t count_events(const std::vector<nlohmann::json>& log, const std::string& kind) {
     size_t count = 0;
@@ -122,19 +121,18 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    // Runs an X tool to its end on the display (the test's own unless another is named);
-    // its output.
-    std::string tool(const std::vector<std::string>& args, const VirtualDisplay* on = nullptr) {
-        Process process(args, {(on ? *on : display).env()}, dir);
+    // Runs an X tool to its end on the test's display; its output.
+    std::string tool(const std::vector<std::string>& args) {
+        Process process(args, {display.env()}, dir);
         process.wait();
         return process.output();
     }
     // Waits until a window of the program is on the display, or the program has ended;
     // its window id.
-    std::string wait_for_window(const std::string& title, Process& program, const VirtualDisplay* on) {
+    std::string wait_for_window(const std::string& title, Process& program) {
         for (auto end = Clock::now() + 30s; Clock::now() < end && program.running();
              std::this_thread::sleep_for(10ms)) {
-            std::istringstream ids(tool({"xdotool", "search", "--name", "^" + title + "$"}, on));
+            std::istringstream ids(tool({"xdotool", "search", "--name", "^" + title + "$"}));
             for (std::string id; std::getline(ids, id);)
                 if (!id.empty() && std::isdigit(static_cast<unsigned char>(id[0]))) return id;
         }
@@ -150,8 +148,8 @@ protected:
     // opened, it is started again, three times in all: a server under load can refuse a
     // client that it takes a moment later.
     InWindow start_in_window(const std::vector<std::string>& args, std::vector<std::string> env,
-                             const std::string& folder, const VirtualDisplay* on = nullptr) {
-        env.push_back((on ? *on : display).env());
+                             const std::string& folder) {
+        env.push_back(display.env());
         env.push_back(no_leak_check);
         const std::string program_dir = dir + "/" + folder;
         std::filesystem::create_directories(program_dir);
@@ -159,7 +157,7 @@ protected:
         for (int attempt = 0; attempt < 3; ++attempt) {
             started.program = std::make_unique<Process>(args, env, program_dir);
             const std::string title = std::filesystem::path(args[0]).filename().string();
-            started.window = wait_for_window(title, *started.program, on);
+            started.window = wait_for_window(title, *started.program);
             if (!started.window.empty() ||
                 started.program->output().find("no display could be opened") == std::string::npos)
                 break;
@@ -167,8 +165,8 @@ protected:
         }
         return started;
     }
-    void press(const std::string& window, const std::string& key, const VirtualDisplay* on = nullptr) {
-        tool({"xdotool", "windowfocus", "--sync", window, "key", key}, on);
+    void press(const std::string& window, const std::string& key) {
+        tool({"xdotool", "windowfocus", "--sync", window, "key", key});
     }
     // Whether the process ends before the limit.
     static bool ends_within(Process& process, std::chrono::seconds limit) {
