@@ -52,6 +52,8 @@ public:
 private:
     int open_beside(const struct stat* existing);
     void find_start(int fd);
+    void failed(int error);
+    std::string discard_and_tell();
 
     std::string option_;
     std::string path_;       // as given
@@ -61,8 +63,10 @@ private:
     bool can_rewrite_start_ = false;
     long start_ = 0;  // where this capture's bytes start in a target written in place
     mode_t replaced_mode_ = 0;
+    uid_t replaced_owner_ = 0;
+    gid_t replaced_group_ = 0;
     bool replaces_existing_ = false;
-    bool write_failed_ = false;
+    int write_error_ = 0;        // the reason of the first write that failed
     bool owns_claimed_ = false;  // the target is an empty file this run made to claim it
 };
 
@@ -70,6 +74,14 @@ private:
 // standard output); gives a message naming the two where two name the same file (the
 // same device and inode, or for files not made yet the same resolved path), else empty.
 std::string shared_capture_file(const std::vector<std::pair<std::string, std::string>>& captures);
+
+// The system's reason for a failed open or write (errno's text), with what to do where
+// that is clear.
+std::string failure_reason(int error);
+
+// Why standard output cannot be written, where its state shows it: EBADF (closed),
+// EPIPE (a pipe with no reader left); else 0.
+int standard_output_error();
 
 // The path names the program's standard output ("-", /dev/stdout or the very file
 // standard output goes to), so the console should write elsewhere.
