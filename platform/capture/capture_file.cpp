@@ -79,6 +79,11 @@ std::pair<std::string, std::string> folder_and_name(const std::string& path) {
     return {resolved, given.filename().string()};
 }
 
+size_t longest_name(const std::string& folder) {
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<size_t>(longest) : NAME_MAX;
+}
+
 uint32_t fnv1a(const std::string& text) {
     uint32_t hash = 2166136261u;
     for (const char c : text) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
@@ -90,12 +95,12 @@ uint32_t fnv1a(const std::string& text) {
 // with a hash of the whole name, so that every name that fits has a temporary that fits.
 std::string temporary_name(const std::string& folder, const std::string& name, int n) {
     const std::string tail = "-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".part";
-    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
-    const size_t room = longest > 0 ? static_cast<size_t>(longest) : 255;
+    const size_t room = longest_name(folder);
     if (1 + name.size() + tail.size() <= room) return "." + name + tail;
     char mark[10];
     std::snprintf(mark, sizeof mark, "~%08x", fnv1a(name));
-    size_t kept = room > 1 + sizeof mark - 1 + tail.size() ? room - 1 - (sizeof mark - 1) - tail.size() : 0;
+    const size_t fixed = 1 + std::strlen(mark) + tail.size();
+    size_t kept = room > fixed ? std::min(room - fixed, name.size()) : 0;
     while (kept > 0 && (static_cast<uint8_t>(name[kept]) & 0xC0) == 0x80) --kept;
     return "." + name.substr(0, kept) + mark + tail;
 }
@@ -156,6 +161,7 @@ int CaptureFile::open_beside(const struct stat* existing) {
     if (is_system_folder(folder))
         cannot_write(option_, path_,
                      "no file is made or replaced in " + folder + " (give a device there, or a file elsewhere)");
+    if (name.size() > longest_name(folder)) cannot_write(option_, path_, std::strerror(ENAMETOOLONG));
     target_ = folder + "/" + name;
     if (existing) {
         if (access(target_.c_str(), W_OK) != 0) cannot_write(option_, path_, std::strerror(errno));
@@ -200,7 +206,7 @@ void CaptureFile::write(const void* data, size_t bytes) {
 }
 
 void CaptureFile::failed(int error) {
-    if (!write_error_) write_error_ = error ? error : EIO;
+    if (!write_error_) write_error_ = error ? error : unknown_error;
 }
 
 // Written at the capture's own start without moving the file's offset, which another
@@ -225,7 +231,8 @@ void CaptureFile::finish() {
     file_ = nullptr;
     if (write_error_) {
         const std::string left = discard_and_tell();
-        throw HostError("could not write " + option_ + " file '" + path_ + "': " + failure_reason(write_error_) + left);
+        const std::string why = write_error_ == unknown_error ? "a write to it failed" : failure_reason(write_error_);
+        throw HostError("could not write " + option_ + " file '" + path_ + "': " + why + left);
     }
     if (temporary_.empty()) return;
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {

@@ -66,7 +66,8 @@ private:
     uid_t replaced_owner_ = 0;
     gid_t replaced_group_ = 0;
     bool replaces_existing_ = false;
-    int write_error_ = 0;        // the reason of the first write that failed
+    static constexpr int unknown_error = -1;
+    int write_error_ = 0;        // the errno of the first write that failed, or unknown_error
     bool owns_claimed_ = false;  // the target is an empty file this run made to claim it
 };
 

@@ -174,8 +174,9 @@ TEST_F(CaptureFiles, MorePicturesThanOpenFilesAreAllWritten) {
 
 // With standard output or error closed, the first file the run opens would get its number
 // and with it the console text or a warning; standard output named as a capture is then
-// an error, and /dev/stdout, a link, is never replaced.
+// an error, and a link to it ("out", the test's own /dev/stdout) is never replaced.
 TEST_F(CaptureFiles, ClosedStandardDescriptorsNeverBecomeACaptureFile) {
+    ASSERT_EQ(shell("ln -s /proc/self/fd/1 out"), 0);
     struct Case {
         std::string command;
         int status;
@@ -188,8 +189,8 @@ TEST_F(CaptureFiles, ClosedStandardDescriptorsNeverBecomeACaptureFile) {
         // The warning of a press never made, written while the log is still open.
         {flag + " --log x.jsonl --press 99999:0x01 2>&-", 0, "x.jsonl"},
         {flag + " --log - >&-", 1, nullptr},
-        {flag + " --log /dev/stdout >&-", 1, nullptr},
-        {flag + " --wav /dev/stdout --log x.jsonl >&-", 1, nullptr},
+        {flag + " --log out >&-", 1, nullptr},
+        {flag + " --wav out --log x.jsonl >&-", 1, nullptr},
     };
     for (const auto& c : cases) {
         const auto run = sh(c.command);
@@ -199,8 +200,7 @@ TEST_F(CaptureFiles, ClosedStandardDescriptorsNeverBecomeACaptureFile) {
         } else {
             EXPECT_NE(run.err.find("standard output is closed"), std::string::npos) << c.command;
         }
-        struct stat info {};
-        EXPECT_TRUE(lstat("/dev/stdout", &info) == 0 && S_ISLNK(info.st_mode)) << c.command;
+        EXPECT_TRUE(kind_is("out", S_IFLNK)) << c.command;
         std::filesystem::remove(dir + "/x.jsonl");
     }
 }
@@ -230,11 +230,14 @@ TEST_F(CaptureFiles, ALinkIsWrittenThroughToItsTargetEvenWhereItDangles) {
     }
     // Two names of one file not made yet, the link and its target, are one file.
     EXPECT_EQ(shell("ln -s later.log soon.log && " + flag + " --log soon.log --wav later.log"), 2);
-    for (const char* name : {"/dev/pc-capture-test.log", "/proc/self/pc-capture-test.log"}) {
+    // A name of this test's own, removed again should a faulty run have made it.
+    const std::string in_dev = "/dev/capture-test-" + std::to_string(getpid()) + ".log";
+    for (const std::string& name : {in_dev, std::string("/proc/self/capture-test.log")}) {
         const auto run = sh(flag + " --log " + name);
         EXPECT_EQ(run.status, 1) << name;
         EXPECT_FALSE(std::filesystem::exists(name)) << name;
     }
+    std::filesystem::remove(in_dev);
 }
 
 // Standard output redirected to a file that others write after (or before) the capture:
