@@ -3,6 +3,7 @@
 // and standard output takes a WAV, DRO or MP4 as a stream. Every device and pipe here
 // is the test's own, made in its folder.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -56,6 +57,16 @@ bool only_log_records(const std::string& text) {
     for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1, ++lines)
         if (text.compare(at, 9, "{\"event\":") != 0) return false;
     return lines > 0 && text.back() == '\n';
+}
+
+// The test's own open descriptors past standard error (a child must not keep them where
+// it may open only a few).
+std::vector<int> descriptors_above_standard() {
+    std::vector<int> fds;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        fds.push_back(std::stoi(entry.path().filename().string()));
+    std::erase_if(fds, [](int fd) { return fd <= 2 || fcntl(fd, F_GETFD) < 0; });  // the listing's own is closed
+    return fds;
 }
 
 std::string repeated(const std::string& part, size_t times) {
@@ -305,7 +316,6 @@ TEST_F(CaptureFiles, AFailureSaysTheReasonTheSystemGave) {
     const std::vector<Case> cases{
         {flag + " --wav - | head -c 1 > /dev/null", "could not write --wav file '-': Broken pipe", false},
         {trails + " --memory 100000 | true", "standard output could not be written: Broken pipe", false},
-        {"ulimit -n 4; " + flag + " --log x.jsonl --wav x.wav", "'x.wav': Too many open files (raise", false},
         {flag + " --log none/x.jsonl", "'none/x.jsonl': No such file or directory", false},
         {flag + " --wav - > full", "could not write --wav file '-': No space left on device", true},
         {flag + " --log full", "could not write --log file 'full': No space left on device", true},
@@ -317,6 +327,16 @@ TEST_F(CaptureFiles, AFailureSaysTheReasonTheSystemGave) {
         for (const char* guess : {"?)", "its folder must take"})
             EXPECT_EQ(run.err.find(guess), std::string::npos) << c.command << "\n" << run.err;
     }
+    // Descriptors for 0, 1, 2 and one capture: the second capture's temporary file is
+    // refused for the limit, not for its folder.
+    test_support::Child child({FLAG_BINARY, "--headless", "--log", "x.jsonl", "--wav", "x.wav"});
+    child.folder = dir;
+    child.close_in_child = descriptors_above_standard();
+    child.open_files_limit = 4;
+    const auto limited = test_support::run(child);
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_NE(limited.err.find("'x.wav': Too many open files (raise"), std::string::npos) << limited.err;
+    EXPECT_EQ(limited.err.find("its folder"), std::string::npos) << limited.err;
     if (!root) GTEST_SKIP() << "the device cases need root (mknod)";
 }
 
@@ -368,6 +388,39 @@ TEST_F(CaptureFiles, AReplacedFileKeepsItsOwner) {
         EXPECT_EQ(after.st_uid, c.owner);
         EXPECT_EQ(after.st_gid, c.group);
         EXPECT_EQ(after.st_mode, before.st_mode) << c.mode;
+    }
+}
+
+// The rename at the end refused: the temporary file is removed, and only where even that
+// is refused (a folder made read-only during the run) does the message name it. The run
+// is held while it opens a named pipe, its log's temporary file already made.
+TEST_F(CaptureFiles, ARenameRefusedAtTheEndRemovesOrNamesTheTemporary) {
+    if (geteuid() != 0) GTEST_SKIP() << "the run as another user needs root (setpriv)";
+    struct Case {
+        std::string as;      // the user the run is, and its folder's owner
+        std::string change;  // made in the folder while the run waits
+        std::string said;
+        bool left;
+    };
+    const std::vector<Case> cases{
+        {"0", "mkdir x.log && touch x.log/in", "in place: Is a directory", false},
+        {"65534", "chmod a-w .", "in place: Permission denied; what was written is left in '" + dir + "/run/.x.log-",
+         true},
+    };
+    for (const auto& c : cases) {
+        const std::string run_as = "setpriv --reuid " + c.as + " --regid " + c.as + " --clear-groups ";
+        const auto run = sh("chmod 755 . && mkdir run && chown " + c.as + ":" + c.as +
+                            " run && mkfifo -m 666 gate && cd run && { " + run_as + flag +
+                            " --log x.log --wav ../gate & } && until ls .x.log-*.part >/dev/null 2>&1; do sleep "
+                            "0.01; done && " +
+                            c.change + " && cat ../gate > /dev/null; wait $!");
+        EXPECT_EQ(run.status, 1) << c.change;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.change << "\n" << run.err;
+        bool left = false;
+        for (const auto& entry : std::filesystem::directory_iterator(dir + "/run"))
+            left = left || entry.path().filename().string().ends_with(".part");
+        EXPECT_EQ(left, c.left) << c.change;
+        ASSERT_EQ(shell("chmod 755 run && rm -rf run gate"), 0);
     }
 }
 
