@@ -269,6 +269,11 @@ std::string same_file_message(const std::pair<std::string, std::string>& first,
            "': give each capture a file of its own";
 }
 
+std::string standard_error_message(const std::string& option, const std::string& path) {
+    return option + " '" + path +
+           "' is the file standard error goes to, where this run's messages go: give the capture a file of its own";
+}
+
 std::string inode_text(const FileId& id) {
     return "inode " + std::to_string(id.device) + ":" + std::to_string(id.inode);
 }
@@ -300,9 +305,7 @@ std::string shared_capture_file(const std::vector<std::pair<std::string, std::st
     std::vector<std::string> seen;
     for (const auto& [option, path] : captures) {
         const std::string id = identity(path);
-        if (id == standard_error)
-            return option + " '" + path + "' is the file standard error goes to, where this run's messages go: " +
-                   "give the capture a file of its own";
+        if (id == standard_error) return standard_error_message(option, path);
         const auto match = std::find(seen.begin(), seen.end(), id);
         if (match != seen.end())
             return same_file_message(captures[static_cast<size_t>(match - seen.begin())], {option, path});
@@ -312,7 +315,7 @@ std::string shared_capture_file(const std::vector<std::pair<std::string, std::st
 }
 
 std::string failure_reason(int error) {
-    const std::string text = std::strerror(error);
+    std::string text = std::strerror(error);
     switch (error) {
         case EMFILE:
         case ENFILE: return text + " (raise the limit with ulimit -n, or ask for fewer captures at once)";

@@ -51,6 +51,8 @@ const std::string flag = std::string(FLAG_BINARY) + " --headless";
 const std::string intro = std::string(INTRO_BINARY) + " --headless";
 const std::string trails = std::string(TRAILS_BINARY) + " --headless";
 
+std::string flag_with(const std::string& args) { return flag + " " + args; }
+
 // Every line of the text is a run log record (no console text or message among them).
 bool only_log_records(const std::string& text) {
     size_t lines = 0;
@@ -244,7 +246,7 @@ TEST_F(CaptureFiles, ALinkIsWrittenThroughToItsTargetEvenWhereItDangles) {
     // A name of this test's own, removed again should a faulty run have made it.
     const std::string in_dev = "/dev/capture-test-" + std::to_string(getpid()) + ".log";
     for (const std::string& name : {in_dev, std::string("/proc/self/capture-test.log")}) {
-        const auto run = sh(flag + " --log " + name);
+        const auto run = sh(flag_with("--log " + name));
         EXPECT_EQ(run.status, 1) << name;
         EXPECT_FALSE(std::filesystem::exists(name)) << name;
     }
@@ -281,15 +283,14 @@ TEST_F(CaptureFiles, NamesAsLongAsTheFolderTakesAreWritten) {
     ASSERT_EQ(statvfs(dir.c_str(), &folder), 0);
     const size_t longest = folder.f_namemax;
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"--log", repeated("l", longest)},
-        {"--log", repeated("l", longest - 12)},
-        {"--wav", repeated("w", longest - 1)},
+        {"--log ", repeated("l", longest)},
+        {"--log ", repeated("l", longest - 12)},
+        {"--wav ", repeated("w", longest - 1)},
         {"--png 300:", repeated("p", longest - 16)},
-        {"--dro", repeated("\xC3\xA9", longest / 2)},  // é, cut short only at a character's start
+        {"--dro ", repeated("\xC3\xA9", longest / 2)},  // é, cut short only at a character's start
     };
     for (const auto& [option, name] : cases) {
-        const std::string separator = option.back() == ':' ? "" : " ";
-        const auto run = sh(flag + " " + option + separator + "'" + name + "'");
+        const auto run = sh(flag_with(option + name));
         EXPECT_EQ(run.status, 0) << option << " " << name.size() << "\n" << run.err;
         EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/" + name)) << option << " " << name.size();
         for (const auto& entry : std::filesystem::directory_iterator(dir))
@@ -391,6 +392,16 @@ TEST_F(CaptureFiles, AReplacedFileKeepsItsOwner) {
     }
 }
 
+// A shell script: flag run as user in a folder "run" of its own, its log's temporary file
+// made, held while it opens a named pipe for --wav; change is made then, and the run let go.
+std::string run_held_at_a_pipe(const std::string& user, const std::string& change) {
+    const std::string as_user = "setpriv --reuid " + user + " --regid " + user + " --clear-groups ";
+    return "chmod 755 . && mkdir run && chown " + user + ":" + user + " run && mkfifo -m 666 gate && cd run && { " +
+           as_user + flag + " --log x.log --wav ../gate & } && " +
+           "until ls .x.log-*.part >/dev/null 2>&1; do sleep 0.01; done && " + change +
+           " && cat ../gate > /dev/null; wait $!";
+}
+
 // The rename at the end refused: the temporary file is removed, and only where even that
 // is refused (a folder made read-only during the run) does the message name it. The run
 // is held while it opens a named pipe, its log's temporary file already made.
@@ -408,12 +419,7 @@ TEST_F(CaptureFiles, ARenameRefusedAtTheEndRemovesOrNamesTheTemporary) {
          true},
     };
     for (const auto& c : cases) {
-        const std::string run_as = "setpriv --reuid " + c.as + " --regid " + c.as + " --clear-groups ";
-        const auto run = sh("chmod 755 . && mkdir run && chown " + c.as + ":" + c.as +
-                            " run && mkfifo -m 666 gate && cd run && { " + run_as + flag +
-                            " --log x.log --wav ../gate & } && until ls .x.log-*.part >/dev/null 2>&1; do sleep "
-                            "0.01; done && " +
-                            c.change + " && cat ../gate > /dev/null; wait $!");
+        const auto run = sh(run_held_at_a_pipe(c.as, c.change));
         EXPECT_EQ(run.status, 1) << c.change;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.change << "\n" << run.err;
         bool left = false;
