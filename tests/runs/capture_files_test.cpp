@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/sound_analysis.h"
 
 namespace {
@@ -329,7 +330,9 @@ TEST_F(CaptureFiles, AFailureSaysTheReasonTheSystemGave) {
             EXPECT_EQ(run.err.find(guess), std::string::npos) << c.command << "\n" << run.err;
     }
     // Descriptors for 0, 1, 2 and one capture: the second capture's temporary file is
-    // refused for the limit, not for its folder.
+    // refused for the limit, not for its folder. (The sanitizers' own checks need free
+    // descriptors, and report a false fault where none is left.)
+    if (test_support::sanitized_build) GTEST_SKIP() << "an instrumented program cannot run with no descriptor free";
     test_support::Child child({FLAG_BINARY, "--headless", "--log", "x.jsonl", "--wav", "x.wav"});
     child.folder = dir;
     child.close_in_child = descriptors_above_standard();
