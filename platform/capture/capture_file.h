@@ -4,10 +4,13 @@
 // - A regular file (or a name that does not exist yet) is written under a temporary
 //   name beside it and renamed over it only when the capture is complete, so a run that
 //   fails, or never starts, leaves whatever was there untouched. Only that temporary
-//   file, which this run made, is ever removed.
+//   file, which this run made, is ever removed. A symbolic link, even one that dangles,
+//   is followed to the file it names, and that file is the one replaced; nothing is made
+//   or replaced under /dev or /proc.
 // - Anything else (a pipe, a terminal, a device, and "-" for standard output) is written
 //   in place, in order, and never removed. Such a target may not be able to go back to
-//   its start: can_rewrite_start() says whether a header can be completed afterwards.
+//   its start: can_rewrite_start() says whether a header can be completed afterwards,
+//   at the capture's own start, leaving the file's offset where the capture ends.
 
 #include <sys/stat.h>
 #include <sys/types.h>
