@@ -12,11 +12,10 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <vector>
 
-#include "platform/machine/dac_colour.h"
+#include "platform/front_end/held_pictures.h"
 #include "platform/window/audio_output.h"
 #include "platform/window/frame_pacing.h"
 #include "platform/window/scan_codes.h"
@@ -31,25 +30,13 @@ constexpr int default_width = 1280;
 constexpr int default_height = 960;
 constexpr int minimum_height = 240;
 
-// The screen at one moment, held until it is due.
-struct Picture {
-    bool graphics = false;
-    std::array<uint8_t, frame_bytes> pixels{};
-    Palette dac{};
-};
-
 using Colours = std::array<uint32_t, 256>;
 
-// The 32-bit colour of each palette index; in text mode all black, as the front end
-// shows nothing of it.
+// The ARGB colour of each palette index.
 Colours colours_of(const Picture& picture) {
-    Colours colours{};
-    colours.fill(0xFF000000u);
-    if (picture.graphics)
-        colours = widened_palette(picture.dac, [](uint8_t red, uint8_t green, uint8_t blue) {
-            return 0xFF000000u | uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
-        });
-    return colours;
+    return picture_colours(picture, [](uint8_t red, uint8_t green, uint8_t blue) {
+        return 0xFF000000u | uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
+    });
 }
 
 bool is_modifier(SDL_Keycode key) {
@@ -131,7 +118,6 @@ public:
 
 private:
     void open_renderer();
-    void hold(VirtualTime t, const ScreenView& screen);
     bool handle_events() override;
     void show_held(size_t count) override;
     void handle_event(const SDL_Event& event);
@@ -166,13 +152,11 @@ private:
     PixelRect surface_place_;
     std::vector<uint32_t> scaled_;
 
-    std::deque<std::unique_ptr<Picture>> held_;  // in the pacer's order
-    std::vector<std::unique_ptr<Picture>> spare_;
+    HeldPictures held_;  // in the pacer's order
     bool ends_in_graphics_ = false;
     bool closed_ = false;
     bool holding_last_picture_ = false;
     bool key_pressed_ = false;
-    std::deque<uint8_t> scan_codes_;  // the keys' codes not yet at the keyboard port
 };
 
 Window::Window(const Program& program, const WindowSettings& settings, Machine& machine)
@@ -252,42 +236,19 @@ void Window::open_renderer() {
 
 // ---- the pictures ------------------------------------------------------------------
 
-void Window::show_held(size_t count) {
-    for (size_t i = 0; i + 1 < count; ++i) spare_.push_back(std::move(held_[i]));
-    std::unique_ptr<Picture> newest = std::move(held_[count - 1]);
-    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(count));
-    show(std::move(newest));
-}
-
-void Window::hold(VirtualTime t, const ScreenView& screen) {
-    std::unique_ptr<Picture> picture;
-    if (spare_.empty()) {
-        picture = std::make_unique<Picture>();
-    } else {
-        picture = std::move(spare_.back());
-        spare_.pop_back();
-    }
-    picture->graphics = screen.is_graphics();
-    if (picture->graphics) {
-        std::copy_n(screen.video, frame_bytes, picture->pixels.begin());
-        picture->dac = *screen.dac;
-    }
-    held_.push_back(std::move(picture));
-    pacer_->hold(t);
-}
+void Window::show_held(size_t count) { show(held_.take_newest_of(count)); }
 
 // ---- the machine's reports ---------------------------------------------------------
 
-// The keys that came in while waiting reach the keyboard port one code a refresh, so
-// that a program which reads the port once a frame sees the make code of even the
-// shortest press before its break code.
+// The keys that come in while the pacer waits go to the machine's keyboard, which
+// sends them on one code a refresh.
 void Window::on_refresh(const RefreshView& view) {
     if (closed_) return;
-    if (display_shows_refresh(view.n, display_hz_)) hold(view.t, view.screen);
+    if (display_shows_refresh(view.n, display_hz_)) {
+        held_.hold_refresh(view);
+        pacer_->hold(view.t);
+    }
     pacer_->let_machine_reach(view.t);
-    if (scan_codes_.empty()) return;
-    machine_.key_event(scan_codes_.front());
-    scan_codes_.pop_front();
 }
 
 void Window::on_audio(const int16_t* samples, size_t count) {
@@ -300,7 +261,8 @@ void Window::on_audio(const int16_t* samples, size_t count) {
 void Window::on_exit(const ExitView& view) {
     if (closed_) return;
     ends_in_graphics_ = view.screen.is_graphics();
-    hold(view.t, view.screen);
+    held_.hold_end(machine_.retraces_started(), view);
+    pacer_->hold(view.t);
     pacer_->finish_at(view.t);
 }
 
@@ -345,8 +307,7 @@ void Window::handle_event(const SDL_Event& event) {
     }
 }
 
-// Every key but the window's own goes to the keyboard port as its set-1 make or break
-// code, after 0xE0 for the extended keys.
+// Every key but the window's own goes to the machine's keyboard as its set-1 key.
 void Window::handle_key(const SDL_KeyboardEvent& key) {
     const bool pressed = key.type == SDL_KEYDOWN;
     if (is_fullscreen_key(key.keysym)) {
@@ -357,10 +318,7 @@ void Window::handle_key(const SDL_KeyboardEvent& key) {
         return;
     }
     if (pressed && !is_modifier(key.keysym.sym)) key_pressed_ = true;
-    const auto code = set1_key(key.keysym.scancode);
-    if (!code) return;
-    if (code->extended) scan_codes_.push_back(extended_prefix);
-    scan_codes_.push_back(pressed ? code->make : static_cast<uint8_t>(code->make | break_bit));
+    if (const auto code = set1_key(key.keysym.scancode)) machine_.key_event(*code, pressed);
 }
 
 // Closing the window stops the machine at its next step; the host then finishes every
@@ -382,7 +340,7 @@ void Window::update_display_rate() {
 void Window::show(std::unique_ptr<Picture> picture) {
     const Colours colours = colours_of(*picture);
     const bool same = shown_ && colours == shown_colours_ && (!picture->graphics || picture->pixels == shown_->pixels);
-    if (shown_) spare_.push_back(std::move(shown_));
+    if (shown_) held_.reuse(std::move(shown_));
     shown_ = std::move(picture);
     shown_colours_ = colours;
     if (!same) redraw();
