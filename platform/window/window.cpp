@@ -21,6 +21,7 @@
 #include "platform/window/scan_codes.h"
 #include "platform/window/wall_clock_pacer.h"
 #include "platform/window/window.h"
+#include "platform/window/window_manager.h"
 #include "platform/window/window_scaling.h"
 
 namespace platform::host {
@@ -122,6 +123,8 @@ private:
     void show_held(size_t count) override;
     void handle_event(const SDL_Event& event);
     void handle_key(const SDL_KeyboardEvent& key);
+    void set_fullscreen(bool fullscreen);
+    void cover_display(bool cover);
     void close();
     void update_display_rate();
     void show(std::unique_ptr<Picture> picture);
@@ -137,6 +140,8 @@ private:
     std::unique_ptr<AudioOutput> audio_;
     std::unique_ptr<WallClockPacer> pacer_;
     int display_hz_ = 0;
+    bool covering_display_ = false;  // fullscreen with no window manager: the window's own doing
+    SDL_Rect windowed_{};            // and the window's place before
 
     std::unique_ptr<Picture> shown_;  // the picture on screen, and its colours
     Colours shown_colours_{};
@@ -185,9 +190,19 @@ Window::Window(const Program& program, const WindowSettings& settings, Machine& 
     int width = scale ? scale * frame_width : default_width;
     int height = scale ? scale * minimum_height : default_height;
     fit_to_display(program.name, scale, width, height);
+    // With no window manager, a window that starts fullscreen is made covering the
+    // display, its windowed place the centred one.
+    SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height};
+    SDL_Rect display{};
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(program.name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (settings.fullscreen && !has_window_manager() && SDL_GetDisplayBounds(0, &display) == 0) {
+        windowed_ = {display.x + (display.w - width) / 2, display.y + (display.h - height) / 2, width, height};
+        place = display;
+        covering_display_ = true;
+    } else if (settings.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    window_ = SDL_CreateWindow(program.name, place.x, place.y, place.w, place.h, flags);
     if (!window_) {
         failure_ = SDL_GetError();
         return;
@@ -311,14 +326,38 @@ void Window::handle_event(const SDL_Event& event) {
 void Window::handle_key(const SDL_KeyboardEvent& key) {
     const bool pressed = key.type == SDL_KEYDOWN;
     if (is_fullscreen_key(key.keysym)) {
-        if (pressed && !key.repeat) {
-            const bool fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-            SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        }
+        if (pressed && !key.repeat)
+            set_fullscreen(!covering_display_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP));
         return;
     }
     if (pressed && !is_modifier(key.keysym.sym)) key_pressed_ = true;
     if (const auto code = set1_key(key.keysym.scancode)) machine_.key_event(*code, pressed);
+}
+
+// Fullscreen through the window manager where there is one. Without one the window
+// covers the display itself, so that it has the size SDL lays the picture out for, and
+// goes back to its place after.
+void Window::set_fullscreen(bool fullscreen) {
+    if (covering_display_ || !has_window_manager())
+        cover_display(fullscreen);
+    else
+        SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void Window::cover_display(bool cover) {
+    if (cover == covering_display_) return;
+    if (cover) {
+        SDL_Rect display{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) != 0) return;
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_SetWindowPosition(window_, display.x, display.y);
+        SDL_SetWindowSize(window_, display.w, display.h);
+    } else {
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+    covering_display_ = cover;
 }
 
 // Closing the window stops the machine at its next step; the host then finishes every
