@@ -364,6 +364,7 @@ void Window::cover_display(bool cover) {
 // capture. Closing it on the last picture of a program that has ended only ends the wait.
 void Window::close() {
     closed_ = true;
+    machine_.inhibit_keyboard(true);  // the keys still waiting never reach the program
     if (!holding_last_picture_) machine_.request_stop();
 }
 
