@@ -63,7 +63,7 @@
     const [refresh, code] = [press.slice(0, press.indexOf(":")), press.slice(press.indexOf(":") + 1)];
     if (press.includes(":") && refreshNumber(refresh) && scanCode(code) !== null)
       presses.push([refreshNumber(refresh), scanCode(code)]);
-    else linkProblems.push(`press=${press} is not N:CODE, a refresh from 1 and a hexadecimal scan code (600:0x01); left out.`);
+    else linkProblems.push(`press=${press} is not N:CODE, a refresh from 1 and a hex scan code (600:0x01); left out.`);
   }
   // For tests: every sample the chip makes in the run is kept (pcPage.recordedSound()).
   const recordSound = query.has("record-sound");
@@ -200,8 +200,9 @@
         stopListening(thisRun);
         setState("ended");
         const last = Number(root.dataset.refresh);
-        if (thisRun.linkedRefresh > last)
-          say(`${program} ends after refresh ${last}, before at=${thisRun.linkedRefresh}: shown as it ended.`);
+        if (thisRun.linkedRefresh <= last) return;
+        const end = `${program} ends after refresh ${last}, before at=${thisRun.linkedRefresh}: shown as it ended.`;
+        say([...linkProblems, end].join(" "));
       },
     };
   }
