@@ -1,7 +1,8 @@
 // The programs in a window, in real time, each test on an X server of its own (Xvfb on
 // a free display), watched and driven with the standard X tools: a screenshot of flag's
-// window, Esc sent to intro during its flight with the sound played through SDL's disk
-// audio driver, and trails keeping real time and holding its last picture.
+// window, in a window and fullscreen with no window manager, Esc sent to intro during its
+// flight with the sound played through SDL's disk audio driver, and trails keeping real
+// time and holding its last picture.
 
 #include <gtest/gtest.h>
 #include <signal.h>
