@@ -3,7 +3,9 @@
 // delivered by instruction count at a DOSBox cycles figure (one instruction a cycle),
 // the retrace status port from the same clock. Deterministic, and seconds where DOSBox
 // takes minutes; scripts/measure-dos-flight, DOSBox itself, stays the truth.
-//   dos_flight_count FILE.com FILE.elf [CYCLES...]   (3000 10000 27000 60000 unless given)
+//   dos_flight_count [--exact] FILE.com FILE.elf [CYCLES...]   (3000 10000 27000 60000 unless given)
+// Instructions are counted by translated block unless --exact asks for one at a time
+// (the same counts, the timer then exact to the instruction; several times slower).
 // FILE.com is the shipped, self-extracting file (its unpacking is counted apart) or an
 // image as linked; FILE.elf gives the functions, whose instructions a pass are listed
 // for the first cycles figure.
@@ -29,6 +31,7 @@
 namespace {
 
 using platform::dos::real_mode::carry_flag;
+using platform::dos::real_mode::Counting;
 using platform::dos::real_mode::Harness;
 using platform::dos::real_mode::linear;
 using platform::dos::real_mode::Register;
@@ -38,7 +41,6 @@ using platform::host::dots_per_frame;
 using platform::host::pit_clock_hz;
 using WideInt = platform::host::WideInt;
 
-constexpr uint16_t program_segment = 0x1000;
 constexpr uint16_t bios_segment = 0xF000;
 constexpr uint16_t bios_iret = 0xFF53;           // where every vector points until a program sets one
 constexpr uint16_t first_free_segment = 0x2000;  // past the program's 64 KiB
@@ -75,7 +77,16 @@ std::string demangled(const char* name) {
 struct LinkedProgram {
     std::vector<Function> functions;
     std::vector<uint8_t> code_start;
+    uint32_t code_end = 0;  // offset past the last instruction
 };
+
+// The segment the program is loaded at: the one that puts a page boundary where its
+// code ends, so that the processor's writes to the data after it are not taken for
+// writes to code (which would throw away the page's translated code at each one).
+uint16_t load_segment(const LinkedProgram& program) {
+    const uint32_t code_paragraphs = (program.code_end + 15) / 16;
+    return static_cast<uint16_t>(0x1000 - code_paragraphs);
+}
 
 LinkedProgram read_program(const std::string& path) {
     const std::vector<uint8_t> file = read_bytes(path);
@@ -91,6 +102,9 @@ LinkedProgram read_program(const std::string& path) {
         if (section.sh_type == SHT_PROGBITS && (section.sh_flags & SHF_EXECINSTR) && section.sh_addr == 0x100) {
             const auto* start = file.data() + section.sh_offset;
             program.code_start.assign(start, start + std::min<size_t>(section.sh_size, 16));
+        }
+        if (section.sh_flags & SHF_EXECINSTR) {
+            program.code_end = std::max(program.code_end, section.sh_addr + section.sh_size);
         }
     }
     for (const Elf32_Shdr& table : sections) {
@@ -136,7 +150,8 @@ struct FlightCount {
 // the clock they share, the instruction count.
 class FlightPc {
 public:
-    FlightPc(int cycles, const std::vector<Function>& functions) : cycles_(cycles), functions_(functions) {
+    FlightPc(int cycles, const LinkedProgram& program, Counting counting)
+        : cpu_(counting), cycles_(cycles), functions_(program.functions), program_segment_(load_segment(program)) {
         count_.cycles = cycles;
         for (uint16_t vector = 0; vector < 256; ++vector)
             set_vector(static_cast<uint8_t>(vector), bios_segment, bios_iret);
@@ -151,7 +166,7 @@ public:
 
     // packed: the file starts with the unpacking stub, not with the linked code.
     FlightCount run(const std::vector<uint8_t>& com, bool packed) {
-        cpu_.load_com(program_segment, com);
+        cpu_.load_com(program_segment_, com);
         if (packed) count_unpacking();
         while (!exited_) {
             if (cpu_.instructions() > instruction_limit)
@@ -170,7 +185,7 @@ private:
     // The packed file's stub moves itself and decodes the image to 0x100, then jumps there.
     void count_unpacking() {
         cpu_.run(1);
-        cpu_.set_sentinel(linear(program_segment, 0x100));
+        cpu_.set_sentinel(linear(program_segment_, 0x100));
         const auto result = cpu_.run();
         if (result.stop != Stop::sentinel) throw std::runtime_error("the unpacking stub did not reach the image");
         cpu_.set_sentinel(0xFFFFFFFF);
@@ -305,8 +320,8 @@ private:
         count_.ticks_in_flight = ticks_;
         std::vector<uint64_t> now(functions_.size());
         for (size_t i = 0; i < functions_.size(); ++i)
-            now[i] = cpu_.instructions_in(linear(program_segment, static_cast<uint16_t>(functions_[i].begin)),
-                                          linear(program_segment, static_cast<uint16_t>(functions_[i].end)));
+            now[i] = cpu_.instructions_in(linear(program_segment_, static_cast<uint16_t>(functions_[i].begin)),
+                                          linear(program_segment_, static_cast<uint16_t>(functions_[i].end)));
         if (count_.pass_starts.size() == 1) first_by_function_ = now;
         count_.by_function.resize(now.size());
         for (size_t i = 0; i < now.size(); ++i) count_.by_function[i] = now[i] - first_by_function_[i];
@@ -315,6 +330,7 @@ private:
     Harness cpu_;
     int cycles_;
     const std::vector<Function>& functions_;
+    uint16_t program_segment_;
     FlightCount count_;
     std::vector<uint64_t> first_by_function_;
     uint32_t divisor_ = bios_timer_divisor;
@@ -363,8 +379,14 @@ void print_functions(const FlightCount& count, const std::vector<Function>& func
 }  // namespace
 
 int main(int argc, char** argv) {
+    Counting counting = Counting::by_block;
+    if (argc > 1 && std::strcmp(argv[1], "--exact") == 0) {
+        counting = Counting::by_instruction;
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: dos_flight_count FILE.com FILE.elf [CYCLES...]\n");
+        std::fprintf(stderr, "usage: dos_flight_count [--exact] FILE.com FILE.elf [CYCLES...]\n");
         return 2;
     }
     try {
@@ -382,7 +404,7 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < cycles_list.size(); ++i)
             runs.emplace_back([&, i] {
                 try {
-                    counts[i] = FlightPc(cycles_list[i], functions).run(com, packed);
+                    counts[i] = FlightPc(cycles_list[i], program, counting).run(com, packed);
                 } catch (const std::exception& e) {
                     errors[i] = e.what();
                 }
