@@ -28,8 +28,14 @@ TEST(RealModeHarness, CallRunsUntilTheRoutineReturnsAndCountsEachInstruction) {
     EXPECT_EQ(cpu.read(Register::esp), 0xFFFEu);
 }
 
-TEST(RealModeHarness, EachRepIterationCountsOnceAndRangesCountTheirOwn) {
-    Harness cpu;
+class RealModeCounting : public testing::TestWithParam<platform::dos::real_mode::Counting> {};
+
+INSTANTIATE_TEST_SUITE_P(BothWays, RealModeCounting,
+                         testing::Values(platform::dos::real_mode::Counting::by_instruction,
+                                         platform::dos::real_mode::Counting::by_block));
+
+TEST_P(RealModeCounting, EachRepIterationCountsOnceAndRangesCountTheirOwn) {
+    Harness cpu(GetParam());
     cpu.count_by_address();
     // mov cx, 5; mov di, 0x200; mov al, 7; rep stosb; ret
     cpu.load(code_segment, 0x100,
@@ -38,9 +44,12 @@ TEST(RealModeHarness, EachRepIterationCountsOnceAndRangesCountTheirOwn) {
     cpu.write(Register::esp, 0xFFFE);
     ASSERT_EQ(cpu.call(code_segment, 0x100).stop, Stop::sentinel);
     EXPECT_EQ(cpu.instructions(), 3u + 5u + 1u);
-    const uint32_t rep = linear(code_segment, 0x108);
-    EXPECT_EQ(cpu.instructions_in(rep, rep + 2), 5u);
-    EXPECT_EQ(cpu.instructions_in(linear(code_segment, 0x100), linear(code_segment, 0x108)), 3u);
+    EXPECT_EQ(cpu.instructions_in(linear(code_segment, 0x100), linear(code_segment, 0x10B)), 9u);
+    if (GetParam() == platform::dos::real_mode::Counting::by_instruction) {
+        const uint32_t rep = linear(code_segment, 0x108);
+        EXPECT_EQ(cpu.instructions_in(rep, rep + 2), 5u);
+        EXPECT_EQ(cpu.instructions_in(linear(code_segment, 0x100), rep), 3u);
+    }
     for (int i = 0; i < 5; ++i) EXPECT_EQ(cpu.memory()[linear(code_segment, 0x200) + i], 7);
     EXPECT_EQ(cpu.memory()[linear(code_segment, 0x205)], 0);
 }
@@ -66,8 +75,8 @@ TEST(RealModeHarness, ComImageStartsAsDosStartsOneAndExitsThroughItsService) {
     EXPECT_EQ(cpu.read(Register::eip), 0x108u);
 }
 
-TEST(RealModeHarness, HardwareInterruptWaitsForInterruptFlagThenEntersThroughVectorTable) {
-    Harness cpu;
+TEST_P(RealModeCounting, HardwareInterruptWaitsForInterruptFlagThenEntersThroughVectorTable) {
+    Harness cpu(GetParam());
     // cli; nop; sti; nop; nop; hlt — and a handler at 2000:0: inc byte cs:[0x300]; iret
     cpu.load(code_segment, 0x100, std::vector<uint8_t>{0xFA, 0x90, 0xFB, 0x90, 0x90, 0xF4});
     cpu.load(handler_segment, 0, std::vector<uint8_t>{0x2E, 0xFE, 0x06, 0x00, 0x03, 0xCF});
@@ -76,13 +85,20 @@ TEST(RealModeHarness, HardwareInterruptWaitsForInterruptFlagThenEntersThroughVec
     cpu.write(Register::eip, 0x100);
     cpu.write(Register::ss, 0x3000);
     cpu.write(Register::esp, 0xFFFE);
-    EXPECT_EQ(cpu.run(2).stop, Stop::instruction_limit);
+    const bool exact = GetParam() == platform::dos::real_mode::Counting::by_instruction;
+    if (exact) {
+        EXPECT_EQ(cpu.run(2).stop, Stop::instruction_limit);
+    } else {
+        cpu.write(Register::eflags, cpu.read(Register::eflags) & ~platform::dos::real_mode::interrupt_flag);
+    }
     cpu.interrupt(8);
     EXPECT_TRUE(cpu.interrupt_pending());
     EXPECT_EQ(cpu.run().stop, Stop::halted);
     EXPECT_FALSE(cpu.interrupt_pending());
     EXPECT_EQ(cpu.memory()[linear(handler_segment, 0x300)], 1);
-    EXPECT_EQ(cpu.instructions(), 5u + 2u);
+    if (exact) {
+        EXPECT_EQ(cpu.instructions(), 5u + 2u);
+    }
     EXPECT_EQ(cpu.read(Register::esp), 0xFFFEu);
 }
 

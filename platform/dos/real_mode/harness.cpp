@@ -62,12 +62,19 @@ struct Harness::Engine {
     int dispatch_vector = -1;  // an `int` with no service, to go through the vector table
 };
 
-Harness::Harness() : engine_(std::make_unique<Engine>()), memory_(memory_bytes), services_(256) {
+Harness::Harness(Counting counting) : engine_(std::make_unique<Engine>()), memory_(memory_bytes), services_(256) {
     check(uc_open(UC_ARCH_X86, UC_MODE_16, &engine_->uc), "cannot open the processor");
     uc_engine* uc = engine_->uc;
     check(uc_mem_map_ptr(uc, 0, memory_bytes, UC_PROT_ALL, memory_.data()), "cannot map the memory");
     uc_hook hook;
-    check(uc_hook_add(uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Harness::on_code), this, 1, 0), "code hook");
+    if (counting == Counting::by_instruction) {
+        check(uc_hook_add(uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Harness::on_code), this, 1, 0),
+              "code hook");
+    } else {
+        block_instructions_.assign(memory_bytes, 0);
+        check(uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Harness::on_block), this, 1, 0),
+              "block hook");
+    }
     check(uc_hook_add(uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Harness::on_int), this, 1, 0), "int hook");
     check(uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&Harness::on_in), this, 1, 0, UC_X86_INS_IN),
           "in hook");
@@ -194,39 +201,63 @@ RunResult Harness::run(uint64_t max_instructions) {
                 if (engine_->dispatch_vector >= 0) enter_interrupt(static_cast<uint8_t>(engine_->dispatch_vector));
                 engine_->dispatch_vector = -1;
                 break;
-            case Reason::none: return {Stop::fault, "the processor stopped for no reason the harness knows"};
+            case Reason::none:
+                // A HLT that ends a block stops the processor with IP past it.
+                if (memory_[linear(static_cast<uint16_t>(read(Register::cs)), 0) +
+                            ((read(Register::eip) - 1) & 0xFFFF)] == hlt_opcode)
+                    return {Stop::halted, {}};
+                return {Stop::fault, "the processor stopped for no reason the harness knows"};
         }
     }
 }
 
-// Before each instruction (each iteration of a `rep` instruction): the stops that fall
-// on an instruction boundary, then the count. A stop here keeps the instruction from
-// executing, so it is counted only when it runs. The processor comes back to a repeated
+// Before each instruction (each iteration of a `rep` instruction), or each block: the
+// stops due there, then the count. A stop here keeps the instruction from executing,
+// so it is counted only when it runs. The processor comes back to a repeated
 // instruction once more after its last iteration, to find the count run out: that
 // visit is no iteration and is not counted.
-void Harness::on_code(void* engine, uint64_t address, uint32_t, void* self) {
+void Harness::on_code(void*, uint64_t address, uint32_t, void* self) {
     auto& h = *static_cast<Harness*>(self);
-    auto* uc = static_cast<uc_engine*>(engine);
+    if (h.stop_before(address)) return;
+    h.count(address, 1);
+}
+
+// A block's instruction count comes from the translator once, the first time it starts.
+void Harness::on_block(void* engine, uint64_t address, uint32_t, void* self) {
+    auto& h = *static_cast<Harness*>(self);
+    if (h.stop_before(address) || address >= memory_bytes) return;
+    uint16_t& known = h.block_instructions_[address];
+    if (known == 0) {
+        uc_tb block{};
+        check(uc_ctl_request_cache(static_cast<uc_engine*>(engine), address, &block), "cannot read a block");
+        known = block.icount;
+    }
+    h.count(address, known);
+}
+
+bool Harness::stop_before(uint64_t address) {
     Reason reason = Reason::none;
-    if (address == h.sentinel_) {
+    if (address == sentinel_) {
         reason = Reason::sentinel;
-    } else if (h.limit_ != 0 && h.instructions_ == h.limit_) {
+    } else if (limit_ != 0 && instructions_ >= limit_) {
         reason = Reason::limit;
-    } else if (h.pending_vector_ >= 0 && (h.read(Register::eflags) & interrupt_flag)) {
+    } else if (pending_vector_ >= 0 && (read(Register::eflags) & interrupt_flag)) {
         reason = Reason::deliver;
-    } else if (address < memory_bytes && h.memory_[address] == hlt_opcode) {
+    } else if (address < memory_bytes && memory_[address] == hlt_opcode) {
         reason = Reason::halted;
     }
-    if (reason != Reason::none) {
-        h.engine_->reason = reason;
-        uc_emu_stop(uc);
-        return;
-    }
-    const bool again = address == h.last_address_;
-    h.last_address_ = address;
-    if (again && h.repeat_ran_out(address)) return;
-    ++h.instructions_;
-    if (!h.by_address_.empty() && address < memory_bytes) ++h.by_address_[address];
+    if (reason == Reason::none) return false;
+    engine_->reason = reason;
+    uc_emu_stop(engine_->uc);
+    return true;
+}
+
+void Harness::count(uint64_t address, uint64_t instructions) {
+    const bool again = address == last_address_;
+    last_address_ = address;
+    if (again && repeat_ran_out(address)) return;
+    instructions_ += instructions;
+    if (!by_address_.empty() && address < memory_bytes) by_address_[address] += instructions;
 }
 
 bool Harness::repeat_ran_out(uint64_t address) const {

@@ -6,6 +6,11 @@
 // instructions it executes, each iteration of a `rep` string instruction as one, as
 // DOSBox counts its cycles.
 //
+// Counting instruction by instruction is exact but slow (about 30 million a second);
+// counting by translated block is several times faster, and a limit or a held
+// interrupt then takes effect at the start of the next block (a few instructions late),
+// and the counts by address fall on each block's first instruction.
+//
 // A run goes from CS:IP until the code reaches the return sentinel, a callback asks it
 // to stop (a DOS exit), the code halts, a fault, or an instruction limit.
 
@@ -42,6 +47,8 @@ struct RunResult {
     std::string fault;
 };
 
+enum class Counting { by_instruction, by_block };
+
 class Harness {
 public:
     // An `int` callback sees the registers as the instruction left them (IP past it); it
@@ -50,7 +57,7 @@ public:
     using PortIn = std::function<uint32_t(uint16_t port, int bytes)>;
     using PortOut = std::function<void(uint16_t port, int bytes, uint32_t value)>;
 
-    Harness();
+    explicit Harness(Counting counting = Counting::by_instruction);
     ~Harness();
     Harness(const Harness&) = delete;
     Harness& operator=(const Harness&) = delete;
@@ -102,7 +109,11 @@ private:
     struct Engine;
     void enter_interrupt(uint8_t vector);
     bool repeat_ran_out(uint64_t address) const;
+    // The stop due before the instruction or block at address, if any.
+    bool stop_before(uint64_t address);
+    void count(uint64_t address, uint64_t instructions);
     static void on_code(void* engine, uint64_t address, uint32_t size, void* self);
+    static void on_block(void* engine, uint64_t address, uint32_t size, void* self);
     static void on_int(void* engine, uint32_t vector, void* self);
     static uint32_t on_in(void* engine, uint32_t port, int bytes, void* self);
     static void on_out(void* engine, uint32_t port, int bytes, uint32_t value, void* self);
@@ -115,6 +126,7 @@ private:
     uint64_t instructions_ = 0;
     uint64_t limit_ = 0;  // instructions_ at which the run stops; 0: none
     std::vector<uint64_t> by_address_;
+    std::vector<uint16_t> block_instructions_;  // by block address; 0: not yet known
     uint64_t last_address_ = ~uint64_t{0};
     uint32_t sentinel_ = 0xFFFFFFFF;
     bool stop_requested_ = false;
