@@ -50,10 +50,9 @@ public:
         using platform::dos::real_mode::Register;
         for (Register r : {Register::ds, Register::es, Register::ss}) cpu_.write(r, code_segment);
         cpu_.write(Register::esp, stack_top);
-        const std::array<uint16_t, intro::fill_triangle_16_arguments> arguments{
-            static_cast<uint16_t>(corners[0]), static_cast<uint16_t>(corners[1]), static_cast<uint16_t>(corners[2]),
-            static_cast<uint16_t>(corners[3]), static_cast<uint16_t>(corners[4]), static_cast<uint16_t>(corners[5]),
-            colour, span_segment, pixels_at, row_offsets_address};
+        std::array<uint16_t, intro::fill_triangle_16_arguments> arguments{
+            0, 0, 0, 0, 0, 0, colour, span_segment, pixels_at, row_offsets_address};
+        for (size_t i = 0; i < corners.size(); ++i) arguments[i] = static_cast<uint16_t>(corners[i]);
         // Each argument as the compiled code pushes it: 32 bits, the upper half unused.
         for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) {
             cpu_.push16(0xDEAD);
