@@ -184,21 +184,13 @@ draw:
     movw A_SPAN_SEGMENT(%bp), %es
     movw A_PIXEL_SEGMENT(%bp), %fs
     leaw LONG(%bp), %di
-    movw XT(%bp), %ax
-    movw YT(%bp), %bx
-    movw XB(%bp), %cx
-    movw YB(%bp), %dx
-    call init_edge
-    leaw SHORT(%bp), %di
-    movw XT(%bp), %ax
-    movw YT(%bp), %bx
-    movw XM(%bp), %cx
-    movw YM(%bp), %dx
+    leaw XT(%bp), %si
+    leaw XB(%bp), %bx
     call init_edge
     movw $1, PART(%bp)
-    movw YT(%bp), %bx
-    movw YM(%bp), %cx
-    call set_rows
+    leaw XT(%bp), %si
+    leaw XM(%bp), %bx
+    call start_part
 
 // One part: rows FIRST to LAST, those within the frame drawn.
 part:
@@ -291,15 +283,9 @@ lower_part:
     cmpw $1, PART(%bp)
     jne done
     incw PART(%bp)
-    leaw SHORT(%bp), %di
-    movw XM(%bp), %ax
-    movw YM(%bp), %bx
-    movw XB(%bp), %cx
-    movw YB(%bp), %dx
-    call init_edge
-    movw YM(%bp), %bx
-    movw YB(%bp), %cx
-    call set_rows
+    leaw XM(%bp), %si
+    leaw XB(%bp), %bx
+    call start_part
     jmp part
 
 pixel:
@@ -334,20 +320,28 @@ done:
     popal
     retl
 
-// The rows of a part from BX to CX (its start and end rows, biased): BX to CX − 1, or
-// BX alone where CX = BX.
-set_rows:
-    movw %bx, FIRST(%bp)
-    cmpw %bx, %cx
+// A part from the corner at SI to the corner at BX: the short edge between them, and
+// the rows from the one's row to the row before the other's (the one row alone where
+// the two are equal).
+start_part:
+    movw 2(%si), %ax
+    movw %ax, FIRST(%bp)
+    movw 2(%bx), %cx
+    cmpw %ax, %cx
     je 1f
     decw %cx
 1:  movw %cx, LAST(%bp)
-    ret
+    leaw SHORT(%bp), %di
+    // and on into init_edge
 
-// The edge at DI from (AX, BX) to (CX, DX), biased, as init_edge sets it up.
+// The edge at DI from the corner at SI to the corner at BX (each x, then y, biased), as
+// init_edge sets it up.
 init_edge:
-    subw %bx, %dx                       // dy
-    movw %dx, E_DY(%di)
+    movw 2(%bx), %dx
+    subw 2(%si), %dx
+    movw (%si), %ax                     // xs
+    movw (%bx), %cx                     // xe
+    movw %dx, E_DY(%di)                 // dy
     movw %dx, %bx
     negw %bx
     movw %bx, E_ERROR(%di)
