@@ -1,7 +1,7 @@
 // fill_triangle for DOS in 16-bit real-mode code: the same pictures as the C++
 // rasterizer (intro/render/rasterizer.cpp), with both edges' columns and error terms in
-// registers, so that a row costs about 25 instructions where the compiled 32-bit code
-// took more than 100.
+// registers, so that a row costs about 23 instructions and its string store where the
+// compiled 32-bit code took more than 100.
 //
 // Called from 32-bit C code (calll, cdecl): ten arguments of 32 bits each on the stack,
 // of which the low 16 bits count: x0, y0, x1, y1, x2, y2, the colour, the segment of the
@@ -12,8 +12,9 @@
 //
 // The reasoning that makes the shortcuts exact:
 // - An edge from (xs, ys) to (xe, ye) ends after ye − ys steps (one step for a flat
-//   edge), so each part of the triangle draws a known number of rows, max(ye − ys, 1),
-//   and the long edge never ends first: the row loop counts rows and tests no end.
+//   edge, but for one at row 32767, whose part lies below the frame), so each part of
+//   the triangle draws a known number of rows, max(ye − ys, 1), and the long edge never
+//   ends first: the row loop counts rows and tests no end.
 // - Columns are kept without the bias of 10000: stepping is addition modulo 2^16, so
 //   the column the C++ code gets by taking the bias off comes out directly.
 // - An edge with 1 ≤ dy ≤ 16383 and remainder2 ≥ 0 steps in exact integer arithmetic:
