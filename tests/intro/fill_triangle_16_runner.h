@@ -79,7 +79,8 @@ private:
         return cpu_.memory().subspan(platform::dos::real_mode::linear(s, 0), 65536);
     }
 
-    platform::dos::real_mode::Harness cpu_;
+    // Counted by block, the faster way: the tests want the bytes, not the counts.
+    platform::dos::real_mode::Harness cpu_{platform::dos::real_mode::Counting::by_block};
 };
 
 }  // namespace intro_test
