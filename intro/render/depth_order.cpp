@@ -16,30 +16,40 @@ DepthEntry entry_of_box(uint16_t b) {
     return {screen_vertices[first_corner].depth, first_corner, static_cast<uint16_t>(b + 1)};
 }
 
-// The packed words greatest first. On DOS, where the code's size counts and 70 words
-// are few, an insertion sort, a few dozen bytes against std::sort's 900: the words
-// are distinct, so both give the same order.
-void sort_descending(std::array<uint32_t, box_count>& words) {
-#if defined(PC_DOS)
+}  // namespace
+
+template <>
+void sort_depth_words<DepthSort::insertion>(DepthWords& words) {
     for (uint16_t i = 1; i < box_count; ++i) {
         const uint32_t word = words[i];
         uint16_t j = i;
         for (; j > 0 && words[j - 1] < word; --j) words[j] = words[j - 1];
         words[j] = word;
     }
-#else
-    std::sort(words.begin(), words.end(), std::greater<>());
-#endif
 }
+
+template <>
+void sort_depth_words<DepthSort::library>(DepthWords& words) {
+    std::sort(words.begin(), words.end(), std::greater<>());
+}
+
+namespace {
+
+// The program's sort: the insertion sort on DOS, where the code's size counts.
+#if defined(PC_DOS)
+constexpr DepthSort program_sort = DepthSort::insertion;
+#else
+constexpr DepthSort program_sort = DepthSort::library;
+#endif
 
 // The list in box order, sorted by exchange, greatest key first. Swapping equal keys too
 // leaves them with the higher box number first. Each key is packed with its box number
 // into one word: no two words are equal, so the words have one descending order, the
 // one the exchange gives, and any sort reaches it in fewer steps.
 void build_sorted_depth_list() {
-    std::array<uint32_t, box_count> order{};
+    DepthWords order{};
     for (uint16_t b = 0; b < box_count; ++b) order[b] = uint32_t{entry_of_box(b).key} << 16 | b;
-    sort_descending(order);
+    sort_depth_words<program_sort>(order);
     for (uint16_t i = 0; i < box_count; ++i)
         depth_order.depth_list[i] = entry_of_box(static_cast<uint16_t>(order[i] & 0xFFFF));
 }

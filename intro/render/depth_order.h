@@ -42,4 +42,13 @@ inline DepthOrder depth_order;
 // Rebuilds and sorts the depth list and hands 552 triangles to fill_triangle.
 void draw_box_field();
 
+// The sort of the depth list: each box's key packed with its box number into one word,
+// the words greatest first. No two words are equal, so every sort gives the one order:
+// std::sort on the host and the page, an insertion sort on DOS (a few dozen bytes
+// against std::sort's 900). Both are built everywhere, so that the host's tests run both.
+using DepthWords = std::array<uint32_t, box_count>;
+enum class DepthSort { insertion, library };
+template <DepthSort>
+void sort_depth_words(DepthWords& words);
+
 }  // namespace intro

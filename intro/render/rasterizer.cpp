@@ -18,14 +18,6 @@ constexpr uint16_t last_row = platform::frame_height - 1;
 constexpr int top_row_biased = coordinate_bias;
 constexpr int bottom_row_biased = coordinate_bias + last_row;
 
-// The exact path is the faster, but DOS leaves it out: its code would take intro.com
-// past the 4096 bytes its title claims, and the general path draws the same pictures.
-#if defined(PC_DOS)
-constexpr bool exact_path = false;
-#else
-constexpr bool exact_path = true;
-#endif
-
 // The low 16 bits of a value, read as signed: the 16-bit wrap-around of the 386 code.
 int16_t wrap16(int64_t value) { return static_cast<int16_t>(value); }
 
@@ -64,21 +56,10 @@ struct ActiveEdge {
     // The edge as `rows` calls of advance leave it, for an edge that can_jump: every carry
     // is taken into the column at once and the error term keeps its range −2 × dy to 0.
     void jump(int rows) {
-#if defined(PC_DOS)
-        // The 386 has no 64-bit division, and 32 bits hold it all: rows < 2^16 and
-        // 0 ≤ remainder2 < 2^15, so the sum and the carries stay below 2^31; the column
-        // is wanted only in its low 16 bits, which wrap-around arithmetic keeps.
-        const int sum = error + rows * remainder2;
-        const int carries = (sum + two_dy) / two_dy;
-        error = wrap16(sum - carries * two_dy);
-        x = wrap16(static_cast<uint32_t>(x) + static_cast<uint32_t>(rows) * static_cast<uint32_t>(step) +
-                   static_cast<uint32_t>(direction * carries));
-#else
         const int64_t sum = error + int64_t{rows} * remainder2;
         const int64_t carries = (sum + two_dy) / two_dy;
         error = wrap16(sum - carries * two_dy);
         x = wrap16(x + int64_t{rows} * step + direction * carries);
-#endif
         y = wrap16(y + rows);
     }
 };
@@ -110,10 +91,6 @@ struct SpanTarget {
 // turns into a single store), covering exactly the run.
 inline void fill_run(SpanTarget target, uint16_t start, uint16_t end) {
     const auto count = static_cast<uint16_t>(end - start + 1);
-#if defined(PC_DOS)
-    // On DOS a fill is one string store of any length, smaller and faster than two.
-    target.runs.fill_span(start, count, target.colour);
-#else
     auto both_ends = [&](uint16_t length) {
         target.runs.fill_span(start, length, target.colour);
         target.runs.fill_span(static_cast<uint16_t>(end + 1 - length), length, target.colour);
@@ -128,7 +105,6 @@ inline void fill_run(SpanTarget target, uint16_t start, uint16_t end) {
         both_ends(16);
     else
         target.runs.fill_span(start, count, target.colour);
-#endif
 }
 
 // A span whose ends both lie in the frame's columns: one pixel, or a run.
@@ -261,8 +237,8 @@ struct FixedPointEdge {
     void advance_by(int rows) { position += static_cast<uint64_t>(rows) * slope; }
 };
 
-// Fixed point where a machine word holds its 64 bits (the host); a 386 (the DOS build)
-// keeps the error term, all in 32-bit values and smaller code.
+// Fixed point where a machine word holds its 64 bits (the host); a 32-bit machine (the
+// page's wasm32) keeps the error term, all in 32-bit values.
 using Edge = std::conditional_t<sizeof(std::uintptr_t) >= sizeof(uint64_t), FixedPointEdge, ErrorTermEdge>;
 
 // Clipped spans, for triangles that reach past the frame's sides, or spans that need no
@@ -393,7 +369,7 @@ void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, i
             std::swap(y0, y1);
         }
     }
-    if (exact_path && exact::applies(x0, x1, x2, y0, y2)) {
+    if (exact::applies(x0, x1, x2, y0, y2)) {
         exact::fill(x0, y0, x1, y1, x2, y2);
         return;
     }

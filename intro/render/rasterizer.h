@@ -2,6 +2,8 @@
 // The flight's one drawing primitive: a flat triangle filled row by row into BackBuffer
 // in face_colour, in 16-bit arithmetic with coordinates biased by 10000 so that signed
 // comparisons hold; unprojected, off-screen and anticlockwise triangles are dropped.
+// This is the host's and the page's fill; the DOS build draws the same pictures with
+// 16-bit code of its own (intro/render/dos/).
 
 #include <cstdint>
 

@@ -171,11 +171,11 @@ std::vector<OplWrite> host_writes_as_captured(const std::vector<json>& log, cons
     return writes;
 }
 
-// Armed at the pause, the capture starts at intro's first key-on. At 60000 cycles the
-// DOS flight outlasts the host's paced one, so every host write up to its reset is in
-// the capture, whose ticks then go on.
+// Armed at the pause, the capture starts at intro's first key-on. At 15000 cycles the
+// DOS flight (about 45 passes a second) outlasts the host's paced one, so every host
+// write up to its reset is in the capture, whose ticks then go on.
 TEST_F(DosCaptureTest, IntrosRawOplCaptureHoldsTheHostsWritesAtTheSameTimes) {
-    Dosbox dosbox(session_for("intro", 60000));
+    Dosbox dosbox(session_for("intro", 15000));
     ASSERT_TRUE(press_until(dosbox, x_display(), "alt+F7", "Preparing to capture Raw OPL")) << dosbox.output();
     ASSERT_TRUE(press_until(dosbox, x_display(), "Return", "Capturing Raw Opl")) << dosbox.output();
     ASSERT_TRUE(dosbox.finish(200)) << dosbox.output();

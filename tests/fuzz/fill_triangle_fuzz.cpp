@@ -1,6 +1,7 @@
 // libFuzzer target for fill_triangle: six signed 16-bit values and a colour from each
 // input. The fill must leave the 1536 bytes of the segment beyond the frame untouched
-// and draw exactly what the plain row-by-row oracle draws.
+// and draw exactly what the plain row-by-row oracle draws, and the DOS build's 16-bit
+// fill, run in a real-mode processor, must write the same 64 KiB.
 
 #include <array>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "intro/frame_buffers.h"
 #include "intro/render/depth_order.h"
 #include "intro/render/rasterizer.h"
+#include "tests/intro/fill_triangle_16_runner.h"
 #include "tests/intro/reference_rasterizer.h"
 
 namespace {
@@ -35,9 +37,12 @@ int16_t value_at(const uint8_t* data, size_t index) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool bound = bind_segment();
     (void)bound;
+    static intro_test::FillTriangle16 fill16(PC_FILL_TRIANGLE_16);
     if (size < 13) return 0;
-    std::memset(segment.data(), 0, platform::frame_bytes);
-    std::memset(segment.data() + platform::frame_bytes, guard_byte, segment.size() - platform::frame_bytes);
+    for (std::span<uint8_t> frame : {std::span<uint8_t>(segment), fill16.spans()}) {
+        std::memset(frame.data(), 0, platform::frame_bytes);
+        std::memset(frame.data() + platform::frame_bytes, guard_byte, frame.size() - platform::frame_bytes);
+    }
     expected.fill(0);
     std::array<int16_t, 6> v{};
     for (size_t i = 0; i < v.size(); ++i) v[i] = value_at(data, i);
@@ -47,5 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t offset = platform::frame_bytes; offset < segment.size(); ++offset)
         if (segment[offset] != guard_byte) std::abort();  // written beyond the frame
     if (std::memcmp(segment.data(), expected.data(), expected.size()) != 0) std::abort();
+    if (!fill16.fill(v, data[12])) std::abort();  // did not return as a routine does
+    if (std::memcmp(fill16.spans().data(), segment.data(), segment.size()) != 0) std::abort();
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
 #include <sstream>
@@ -139,9 +140,9 @@ INSTANTIATE_TEST_SUITE_P(FlagAndTrails, QemuProbeTest, ::testing::Values("flag",
 
 // intro on an exactly repeatable clock: the title, each pass picture of the flight (the
 // DOS flight is unpaced, so pass k's record is the k-th of the flight on both), the fade
-// and the closing screen; and the OPL2 writes tick for tick. The DOS flight takes
-// more ticks than the host's one a refresh, so ticks are compared as far as the host's
-// run goes, up to its last, which ends with the shutdown's writes.
+// and the closing screen; and the OPL2 writes tick for tick. The DOS flight, unpaced,
+// takes more or fewer ticks than the host's one a refresh, so ticks are compared as far
+// as the shorter run goes, up to its last, which ends with the shutdown's writes.
 TEST(QemuProbeIntroTest, PicturesAndOplWritesEqualTheHosts) {
     const ProbeRun run = run_probe("intro", {.exact_time = true});
     EXPECT_EQ(report_field(run.end, "exit"), "0") << run.end;
@@ -166,8 +167,9 @@ TEST(QemuProbeIntroTest, PicturesAndOplWritesEqualTheHosts) {
 
     const auto host_ticks = opl_writes_by_tick(run.host);
     const auto dos_ticks = opl_writes_by_tick(run.dos);
-    ASSERT_GE(dos_ticks.size(), host_ticks.size());
-    for (size_t tick = 0; tick + 1 < host_ticks.size(); ++tick)
+    const size_t common_ticks = std::min(dos_ticks.size(), host_ticks.size());
+    ASSERT_GT(common_ticks, 1000u);  // the title and the closing screen alone last longer
+    for (size_t tick = 0; tick + 1 < common_ticks; ++tick)
         ASSERT_EQ(dos_ticks[tick], host_ticks[tick]) << "OPL2 writes of tick " << tick << " (0: before the first)";
     // The exit record: text mode, divisor 59659.
     EXPECT_EQ(as_logged_by_host(run.dos.back(), run.host.back()), run.host.back());
