@@ -11,10 +11,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/capture/stop_wait.h"
 #include "platform/machine/host_error.h"
 
 namespace platform::host {
 namespace {
+
+constexpr size_t buffer_bytes = 1 << 16;
 
 struct FileId {
     dev_t device = 0;
@@ -68,6 +71,7 @@ int create_temporary(const std::string& folder, const std::string& name, std::st
 }  // namespace
 
 CaptureFile::CaptureFile(const char* option, const std::string& path) : option_(option), path_(path) {
+    buffer_.reserve(buffer_bytes);  // before any file is made, so that running out of memory leaves none
     if (path.empty()) cannot_write(option_, path, "the file name is empty");
     struct stat info {};
     const bool exists = path != "-" && stat(path.c_str(), &info) == 0;
@@ -78,19 +82,15 @@ CaptureFile::CaptureFile(const char* option, const std::string& path) : option_(
     if (path == "-" || (exists && is_standard_output_file(info)))
         fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     else if (exists && !S_ISREG(info.st_mode))
-        fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);  // never created, never emptied
+        fd = open_for_writing(path.c_str(), O_WRONLY | O_CLOEXEC);  // never created, never emptied
     else
         fd = open_beside(exists ? &info : nullptr);
+    if (fd < 0 && errno == EINTR)
+        throw CaptureCutShort("no " + option_ + " file '" + path +
+                              "' written: the run was stopped before a reader opened it");
     if (fd < 0) cannot_write(option_, path, std::strerror(errno));
     find_start(fd);
-    file_ = fdopen(fd, "wb");
-    if (!file_) {
-        const int error = errno;
-        close(fd);
-        discard();
-        cannot_write(option_, path, std::strerror(error));
-    }
-    std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+    fd_ = fd;
 }
 
 int CaptureFile::open_beside(const struct stat* existing) {
@@ -133,27 +133,53 @@ void CaptureFile::find_start(int fd) {
 CaptureFile::~CaptureFile() { discard(); }
 
 void CaptureFile::write(const void* data, size_t bytes) {
-    if (file_ && bytes > 0) std::fwrite(data, 1, bytes, file_);  // a short write sets the error flag finish() reads
+    if (buffer_.size() + bytes > buffer_bytes) flush();
+    if (bytes >= buffer_bytes) {
+        put(data, bytes);
+        return;
+    }
+    const auto* first = static_cast<const char*>(data);
+    buffer_.insert(buffer_.end(), first, first + bytes);
+}
+
+void CaptureFile::flush() {
+    put(buffer_.data(), buffer_.size());
+    buffer_.clear();
+}
+
+// Once a write has failed or been given up, nothing more is written: the file is lost
+// or cut short either way, and the reason is the first one.
+void CaptureFile::put(const void* data, size_t bytes) {
+    if (fd_ < 0 || write_error_ != 0 || gave_up_ || bytes == 0) return;
+    const WriteResult result = write_fully(fd_, data, bytes);
+    if (result == WriteResult::failed) write_error_ = errno;
+    gave_up_ = result == WriteResult::gave_up;
 }
 
 void CaptureFile::rewrite_start(const void* data, size_t bytes) {
-    if (!file_) return;
-    if (std::fseek(file_, start_, SEEK_SET) != 0) {
-        write_failed_ = true;  // a header that could not be completed fails finish()
+    if (fd_ < 0) return;
+    flush();
+    if (lseek(fd_, start_, SEEK_SET) < 0) {
+        write_error_ = write_error_ ? write_error_ : errno;  // a header that could not be completed fails finish()
         return;
     }
-    write(data, bytes);
+    put(data, bytes);
 }
 
 void CaptureFile::finish() {
-    if (!file_) return;
-    if (replaces_existing_) fchmod(fileno(file_), replaced_mode_);
-    const bool written = std::fflush(file_) == 0 && !std::ferror(file_) && !write_failed_;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!written || !closed) {
+    if (fd_ < 0) return;
+    flush();
+    if (replaces_existing_) fchmod(fd_, replaced_mode_);
+    if (close(fd_) != 0 && write_error_ == 0 && errno != EINTR) write_error_ = errno;
+    fd_ = -1;
+    if (gave_up_) {
         discard();
-        throw HostError("could not write " + option_ + " file '" + path_ + "' (disk full?)");
+        throw CaptureCutShort(option_ + " file '" + path_ + "' is cut short: its reader did not read for " +
+                              "half a second after the run was stopped");
+    }
+    if (write_error_ != 0) {
+        discard();
+        throw HostError("could not write " + option_ + " file '" + path_ + "': " + std::strerror(write_error_));
     }
     if (temporary_.empty()) return;
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
@@ -165,8 +191,9 @@ void CaptureFile::finish() {
 }
 
 void CaptureFile::discard() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    buffer_.clear();
     if (!temporary_.empty()) unlink(temporary_.c_str());
     temporary_.clear();
     struct stat info {};
