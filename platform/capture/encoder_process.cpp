@@ -5,12 +5,14 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <system_error>
 
 #include "platform/capture/stop_wait.h"
@@ -54,6 +56,25 @@ ssize_t write_without_sigpipe(int fd, const uint8_t* data, size_t bytes) {
     errno = error;
     return written;
 }
+
+// The pipe the encoder's output goes to, watched for a reader that takes nothing.
+class OutputPipe {
+public:
+    explicit OutputPipe(int fd) : fd_(fd), size_(fd >= 0 ? fcntl(fd, F_GETPIPE_SZ) : -1) {}
+    // Its reader may be taking bytes: the pipe has room, or has changed since the last look.
+    bool moved() {
+        int queued = 0;
+        if (size_ < 0 || ioctl(fd_, FIONREAD, &queued) != 0) return false;
+        const bool changed = queued != last_queued_;
+        last_queued_ = queued;
+        return changed || queued <= size_ - PIPE_BUF;
+    }
+
+private:
+    int fd_;
+    int size_;  // -1: no pipe
+    int last_queued_ = -1;
+};
 
 }  // namespace
 
@@ -159,6 +180,7 @@ void EncoderProcess::write_what_fits(Stream& stream) {
         const ssize_t written = write_without_sigpipe(stream.fd, stream.queue.data() + stream.sent, stream.queued());
         if (written >= 0) {
             stream.sent += static_cast<size_t>(written);
+            last_progress_ = now();
         } else if (errno == EAGAIN) {
             return;
         } else if (errno != EINTR) {
@@ -193,7 +215,7 @@ void EncoderProcess::close_stream(Stream& stream) {
     stream.fd = -1;
 }
 
-int EncoderProcess::finish(bool output_waits_on_reader) {
+int EncoderProcess::finish(int output_fd) {
     if (pid_ <= 0) return 0;
     // Each stream ends as soon as it is written out, so that the program is never left
     // waiting on the end of one while the other still has bytes for it.
@@ -204,14 +226,20 @@ int EncoderProcess::finish(bool output_waits_on_reader) {
             any_queued = any_queued || stream.fd >= 0;
         }
         if (!any_queued) break;
-        if (stop_wait_over()) give_up();  // it stopped reading
+        if (stop_wait_over(last_progress_)) give_up();  // it stopped reading
         wait_for_room();
     }
     // Once it has every byte, its own work is all that is left, unless it writes to a
-    // reader that may never read.
+    // reader that may not read: a pipe that stays full, or an output that is no pipe
+    // and so shows nothing of its reader.
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR)
-        if (output_waits_on_reader && stop_wait_over() && !gave_up_) give_up();
+    OutputPipe output{output_fd};
+    Moment output_progress = now();
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        if (output_fd < 0 || gave_up_) continue;
+        if (output.moved()) output_progress = now();
+        if (stop_wait_over(output_progress)) give_up();
+    }
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

@@ -36,9 +36,10 @@ public:
     void wait_until_queued_at_most(size_t stream, size_t limit);
     // Sends everything queued, ends the streams and waits for the program; gives its
     // exit status (128 + the signal where one ended it). After a stop, a program that
-    // stops reading, or whose output waits on a reader (output_waits_on_reader) past the
-    // stop's wait, is ended (gave_up()).
-    int finish(bool output_waits_on_reader);
+    // takes nothing for the stop's wait (stop_wait.h), or whose output written in place
+    // (output_fd, else -1) is a pipe that its reader leaves full that long, or no pipe,
+    // is ended (gave_up()).
+    int finish(int output_fd);
     // What the program said on its standard error so far.
     std::string messages() const;
     // finish() ended the program after a stop, its output incomplete.
@@ -64,6 +65,7 @@ private:
     int messages_fd_ = -1;  // an anonymous file in memory
     bool broken_ = false;
     bool gave_up_ = false;
+    long long last_progress_ = 0;  // when a stream last took bytes (stop_wait.h's Moment)
 };
 
 }  // namespace platform::host

@@ -149,7 +149,7 @@ public:
         if (samples_sent_ == 0) send_silence(static_cast<size_t>(samples_until(retrace_start(1), opl_sample_rate_hz)));
         const bool stopped_early = encoder_->stopped_reading();
         const bool in_place = file_.in_place();
-        const int status = encoder_->finish(in_place);
+        const int status = encoder_->finish(in_place ? file_.descriptor() : -1);
         const bool gave_up = encoder_->gave_up();
         const std::string messages = encoder_->messages();
         encoder_.reset();
