@@ -5,14 +5,15 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <system_error>
 
 #include "platform/capture/stop_wait.h"
@@ -57,24 +58,21 @@ ssize_t write_without_sigpipe(int fd, const uint8_t* data, size_t bytes) {
     return written;
 }
 
-// The pipe the encoder's output goes to, watched for a reader that takes nothing.
-class OutputPipe {
-public:
-    explicit OutputPipe(int fd) : fd_(fd), size_(fd >= 0 ? fcntl(fd, F_GETPIPE_SZ) : -1) {}
-    // Its reader may be taking bytes: the pipe has room, or has changed since the last look.
-    bool moved() {
-        int queued = 0;
-        if (size_ < 0 || ioctl(fd_, FIONREAD, &queued) != 0) return false;
-        const bool changed = queued != last_queued_;
-        last_queued_ = queued;
-        return changed || queued <= size_ - PIPE_BUF;
-    }
-
-private:
-    int fd_;
-    int size_;  // -1: no pipe
-    int last_queued_ = -1;
-};
+// The processor time a process has used so far, in clock ticks (all its threads), or -1
+// where it cannot be read.
+long long processor_ticks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const auto name_end = text.rfind(')');  // the name in parentheses may hold spaces
+    if (name_end == std::string::npos) return -1;
+    std::istringstream fields(text.substr(name_end + 1));
+    std::string field;
+    long long user = 0, system = 0;
+    for (int i = 0; i < 11; ++i) fields >> field;  // from the state to cmajflt
+    fields >> user >> system;
+    return fields ? user + system : -1;
+}
 
 }  // namespace
 
@@ -215,7 +213,7 @@ void EncoderProcess::close_stream(Stream& stream) {
     stream.fd = -1;
 }
 
-int EncoderProcess::finish(int output_fd) {
+int EncoderProcess::finish() {
     if (pid_ <= 0) return 0;
     // Each stream ends as soon as it is written out, so that the program is never left
     // waiting on the end of one while the other still has bytes for it.
@@ -226,20 +224,11 @@ int EncoderProcess::finish(int output_fd) {
             any_queued = any_queued || stream.fd >= 0;
         }
         if (!any_queued) break;
-        if (stop_wait_over(last_progress_)) give_up();  // it stopped reading
+        give_up_if_stuck();
         wait_for_room();
     }
-    // Once it has every byte, its own work is all that is left, unless it writes to a
-    // reader that may not read: a pipe that stays full, or an output that is no pipe
-    // and so shows nothing of its reader.
     int status = 0;
-    OutputPipe output{output_fd};
-    Moment output_progress = now();
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        if (output_fd < 0 || gave_up_) continue;
-        if (output.moved()) output_progress = now();
-        if (stop_wait_over(output_progress)) give_up();
-    }
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) give_up_if_stuck();
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -254,6 +243,17 @@ std::string EncoderProcess::messages() const {
         at += got;
     }
     return text;
+}
+
+// After a stop, the program is waited for as long as it moves: it takes bytes from its
+// pipes or uses the processor (encoding, writing its file). One that does neither for
+// the stop's wait is stopped, held up by a reader that does not read, or stuck.
+void EncoderProcess::give_up_if_stuck() {
+    if (!stop_noted() || gave_up_) return;
+    const long long ticks = processor_ticks(pid_);
+    if (ticks != processor_ticks_) last_progress_ = now();
+    processor_ticks_ = ticks;
+    if (stop_wait_over(last_progress_)) give_up();
 }
 
 void EncoderProcess::give_up() {

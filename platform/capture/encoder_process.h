@@ -36,10 +36,9 @@ public:
     void wait_until_queued_at_most(size_t stream, size_t limit);
     // Sends everything queued, ends the streams and waits for the program; gives its
     // exit status (128 + the signal where one ended it). After a stop, a program that
-    // takes nothing for the stop's wait (stop_wait.h), or whose output written in place
-    // (output_fd, else -1) is a pipe that its reader leaves full that long, or no pipe,
-    // is ended (gave_up()).
-    int finish(int output_fd);
+    // neither takes bytes nor uses the processor for the stop's wait (stop_wait.h) is
+    // ended (gave_up()).
+    int finish();
     // What the program said on its standard error so far.
     std::string messages() const;
     // finish() ended the program after a stop, its output incomplete.
@@ -58,6 +57,7 @@ private:
     void write_what_fits(Stream& stream);
     void wait_for_room();
     void close_stream(Stream& stream);
+    void give_up_if_stuck();
     void give_up();
 
     pid_t pid_ = -1;
@@ -65,7 +65,8 @@ private:
     int messages_fd_ = -1;  // an anonymous file in memory
     bool broken_ = false;
     bool gave_up_ = false;
-    long long last_progress_ = 0;  // when a stream last took bytes (stop_wait.h's Moment)
+    long long last_progress_ = 0;     // when it last moved (stop_wait.h's Moment)
+    long long processor_ticks_ = -1;  // its processor time when last looked at
 };
 
 }  // namespace platform::host

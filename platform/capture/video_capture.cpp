@@ -149,15 +149,17 @@ public:
         if (samples_sent_ == 0) send_silence(static_cast<size_t>(samples_until(retrace_start(1), opl_sample_rate_hz)));
         const bool stopped_early = encoder_->stopped_reading();
         const bool in_place = file_.in_place();
-        const int status = encoder_->finish(in_place ? file_.descriptor() : -1);
+        const int status = encoder_->finish();
         const bool gave_up = encoder_->gave_up();
         const std::string messages = encoder_->messages();
         encoder_.reset();
         if (gave_up) {
             file_.discard();
-            throw CaptureCutShort("--video file '" + path_ + "' is cut short: " + (in_place ? "its reader" : "ffmpeg") +
-                                  " did not read for half a second after the run was stopped, so ffmpeg was ended" +
-                                  (in_place ? "" : " and no file was written"));
+            throw CaptureCutShort(
+                "--video file '" + path_ + "' is cut short: ffmpeg " +
+                (in_place ? "took nothing and wrote nothing to its reader" : "took nothing and did no work") +
+                " for half a second after the run was stopped, so it was ended" +
+                (in_place ? "" : " and no file was written"));
         }
         if (status != 0 || stopped_early) {
             file_.discard();

@@ -233,12 +233,12 @@ TEST(HostSignals, AStopEndsARunHeldUpByAReaderThatNeverCameOrNeverReads) {
          {"--video", "-"},
          Reader::pipe_unread,
          SIGTERM,
-         "--video file '-' is cut short: its reader did not read"},
+         "--video file '-' is cut short: ffmpeg took nothing and wrote nothing to its reader"},
         {"ffmpeg stopped",
          {"--video", "@a.mp4", "--log", "@a.jsonl"},
          Reader::encoder_stopped,
          SIGINT,
-         "--video file '@a.mp4' is cut short: ffmpeg did not read"},
+         "--video file '@a.mp4' is cut short: ffmpeg took nothing and did no work"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -273,7 +273,9 @@ TEST(HostSignals, AStopEndsARunHeldUpByAReaderThatNeverCameOrNeverReads) {
         });
         ASSERT_TRUE(held_up) << trails.errors();
         if (c.reader == Reader::encoder_stopped) {
-            ASSERT_EQ(kill(first_child(trails.pid()), SIGSTOP), 0);
+            const pid_t encoder = first_child(trails.pid());
+            ASSERT_GT(encoder, 0);  // never -1, which would reach every process
+            ASSERT_EQ(kill(encoder, SIGSTOP), 0);
         }
         trails.signal_group(c.signal);
 
