@@ -100,7 +100,12 @@ StopSignals::StopSignals(Machine& machine, const char* program_name) {
     ignore(SIGXFSZ);
 }
 
-StopSignals::~StopSignals() { stopped_machine = nullptr; }
+// The handlers stay, so that a signal while the process exits is still only counted; the
+// interruptions end with the waits they were for.
+StopSignals::~StopSignals() {
+    stopped_machine = nullptr;
+    if (interrupter_armed.exchange(false)) timer_delete(interrupter);
+}
 
 bool StopSignals::received() const { return signals_received > 0; }
 
