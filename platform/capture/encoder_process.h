@@ -19,9 +19,9 @@ class EncoderProcess {
 public:
     // Starts program, found on PATH, with the arguments (never through a shell), its
     // standard input on /dev/null, its standard output on output_fd (or /dev/null for
-    // -1), its standard error kept for messages() and SIGINT, SIGTERM and SIGHUP held off, so that it finishes from
-    // what it was given when the run is stopped. Throws std::system_error when it cannot be started (ENOENT: no such
-    // program).
+    // -1), its standard error kept for messages(), and SIGINT, SIGTERM and SIGHUP held
+    // off, so that it finishes from what it was given when the run is stopped. Throws
+    // std::system_error when it cannot be started (ENOENT: no such program).
     EncoderProcess(const std::string& program, const std::vector<std::string>& arguments, size_t stream_count,
                    int output_fd = -1);
     // Without finish(), stops the program at once (a run that never started).

@@ -3,10 +3,10 @@
 // that no reader has opened, the encoder. Until a stop nothing is bounded (a pipe holds
 // the run back as it holds back any writer); from the stop on, a named pipe's open gives
 // up at once, and a write or wait gives up once its reader has taken nothing for
-// stop_wait_seconds (since the stop, or since it last took bytes), so that a reader
-// that never reads cannot keep a stopped run alive while a slow one is still waited for. The host's signal
-// handling notes the stop and interrupts the main thread's blocking calls at least every
-// few hundredths of a second after it, so that each wait here looks at the time again.
+// stop_wait_seconds (since the stop, or since it last took bytes), so that a reader that
+// never reads cannot keep a stopped run alive while a slow one is still waited for. The
+// host's signal handling notes the stop and interrupts the main thread's blocking calls
+// every few hundredths of a second after it, so that each wait here looks at the time.
 
 #include <cstddef>
 
