@@ -13,10 +13,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/capture/stop_wait.h"
 #include "platform/machine/host_error.h"
 
 namespace platform::host {
 namespace {
+
+constexpr size_t buffer_bytes = 1 << 16;
 
 struct FileId {
     dev_t device = 0;
@@ -124,6 +127,7 @@ bool standard_output_writable() {
 }  // namespace
 
 CaptureFile::CaptureFile(const char* option, const std::string& path) : option_(option), path_(path) {
+    buffer_.reserve(buffer_bytes);  // before any file is made, so that running out of memory leaves none
     if (path.empty()) cannot_write(option_, path, "the file name is empty");
     struct stat info {};
     const bool exists = path != "-" && stat(path.c_str(), &info) == 0;
@@ -136,19 +140,15 @@ CaptureFile::CaptureFile(const char* option, const std::string& path) : option_(
             cannot_write(option_, path, "standard output is closed (give a file name, or run with it open)");
         fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     } else if (exists && !S_ISREG(info.st_mode))
-        fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);  // never created, never emptied
+        fd = open_for_writing(path.c_str(), O_WRONLY | O_CLOEXEC);  // never created, never emptied
     else
         fd = open_beside(exists ? &info : nullptr);
+    if (fd < 0 && errno == EINTR)
+        throw CaptureCutShort("no " + option_ + " file '" + path +
+                              "' written: the run was stopped before a reader opened it");
     if (fd < 0) cannot_write(option_, path, failure_reason(errno));
     find_start(fd);
-    file_ = fdopen(fd, "wb");
-    if (!file_) {
-        const int error = errno;
-        close(fd);
-        discard();
-        cannot_write(option_, path, std::strerror(error));
-    }
-    std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+    fd_ = fd;
 }
 
 int CaptureFile::open_beside(const struct stat* existing) {
@@ -201,8 +201,27 @@ void CaptureFile::find_start(int fd) {
 CaptureFile::~CaptureFile() { discard(); }
 
 void CaptureFile::write(const void* data, size_t bytes) {
-    // A short write sets the error flag finish() reads; the first one's reason is kept.
-    if (file_ && bytes > 0 && std::fwrite(data, 1, bytes, file_) < bytes) failed(errno);
+    if (buffer_.size() + bytes > buffer_bytes) flush();
+    if (bytes >= buffer_bytes) {
+        put(data, bytes);
+        return;
+    }
+    const auto* first = static_cast<const char*>(data);
+    buffer_.insert(buffer_.end(), first, first + bytes);
+}
+
+void CaptureFile::flush() {
+    put(buffer_.data(), buffer_.size());
+    buffer_.clear();
+}
+
+// Once a write has failed or been given up, nothing more is written: the file is lost
+// or cut short either way, and the reason is the first one.
+void CaptureFile::put(const void* data, size_t bytes) {
+    if (fd_ < 0 || write_error_ != 0 || gave_up_ || bytes == 0) return;
+    const WriteResult result = write_fully(fd_, data, bytes);
+    if (result == WriteResult::failed) failed(errno);
+    gave_up_ = result == WriteResult::gave_up;
 }
 
 void CaptureFile::failed(int error) {
@@ -212,23 +231,27 @@ void CaptureFile::failed(int error) {
 // Written at the capture's own start without moving the file's offset, which another
 // writer of the same file (a shell's redirection) goes on from.
 void CaptureFile::rewrite_start(const void* data, size_t bytes) {
-    if (!file_) return;
-    if (std::fflush(file_) != 0) return failed(errno);
-    if (pwrite(fileno(file_), data, bytes, start_) != static_cast<ssize_t>(bytes)) failed(errno);
+    if (fd_ < 0) return;
+    flush();
+    if (pwrite(fd_, data, bytes, start_) != static_cast<ssize_t>(bytes)) failed(errno);
 }
 
 void CaptureFile::finish() {
-    if (!file_) return;
+    if (fd_ < 0) return;
+    flush();
     if (replaces_existing_) {
         // The owner and group where this process may give them (the group alone where
         // it belongs to it), then the mode, which a change of owner may have cut.
-        if (fchown(fileno(file_), replaced_owner_, replaced_group_) != 0) fchown(fileno(file_), -1, replaced_group_);
-        fchmod(fileno(file_), replaced_mode_);
+        if (fchown(fd_, replaced_owner_, replaced_group_) != 0) fchown(fd_, -1, replaced_group_);
+        fchmod(fd_, replaced_mode_);
     }
-    if (std::fflush(file_) != 0) failed(errno);
-    if (std::ferror(file_)) failed(0);
-    if (std::fclose(file_) != 0) failed(errno);
-    file_ = nullptr;
+    if (close(fd_) != 0 && errno != EINTR) failed(errno);
+    fd_ = -1;
+    if (gave_up_) {
+        discard();
+        throw CaptureCutShort(option_ + " file '" + path_ + "' is cut short: its reader did not read for " +
+                              "half a second after the run was stopped");
+    }
     if (write_error_) {
         const std::string left = discard_and_tell();
         const std::string why = write_error_ == unknown_error ? "a write to it failed" : failure_reason(write_error_);
@@ -252,8 +275,9 @@ std::string CaptureFile::discard_and_tell() {
 }
 
 void CaptureFile::discard() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    buffer_.clear();
     if (!temporary_.empty()) unlink(temporary_.c_str());
     temporary_.clear();
     struct stat info {};

@@ -15,7 +15,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,7 +31,10 @@ public:
     CaptureFile(const CaptureFile&) = delete;
     CaptureFile& operator=(const CaptureFile&) = delete;
 
-    std::FILE* stream() const { return file_; }
+    // The open descriptor, for another program to write the target in place (the
+    // encoder's standard output); -1 once finished or discarded.
+    int descriptor() const { return fd_; }
+    // Buffered; a write that fails, or that a stopped run gives up on, fails finish().
     void write(const void* data, size_t bytes);
     // The target is written in place, in order (a pipe, a device, standard output), not
     // under a temporary name.
@@ -47,7 +49,8 @@ public:
     const std::string& temporary_path() const { return temporary_; }
 
     // Completes the file: closes it and, for a regular file, renames it into place.
-    // Throws HostError (and discards) when anything written did not reach it.
+    // Throws HostError (and discards) when anything written did not reach it, and
+    // CaptureCutShort when a stopped run gave up on a reader that did not read.
     void finish();
     // Gives the file up: a temporary file is removed, a target written in place left as it is.
     void discard();
@@ -55,6 +58,8 @@ public:
 private:
     int open_beside(const struct stat* existing);
     void find_start(int fd);
+    void flush();
+    void put(const void* data, size_t bytes);
     void failed(int error);
     std::string discard_and_tell();
 
@@ -62,7 +67,8 @@ private:
     std::string path_;       // as given
     std::string target_;     // the real file the temporary one replaces
     std::string temporary_;  // empty for a target written in place
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    std::vector<char> buffer_;
     bool can_rewrite_start_ = false;
     long start_ = 0;  // where this capture's bytes start in a target written in place
     mode_t replaced_mode_ = 0;
@@ -71,6 +77,7 @@ private:
     bool replaces_existing_ = false;
     static constexpr int unknown_error = -1;
     int write_error_ = 0;        // the errno of the first write that failed, or unknown_error
+    bool gave_up_ = false;       // a stopped run gave up waiting for the reader
     bool owns_claimed_ = false;  // the target is an empty file this run made to claim it
 };
 

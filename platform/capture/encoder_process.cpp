@@ -5,12 +5,18 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <system_error>
+
+#include "platform/capture/stop_wait.h"
 
 extern char** environ;
 
@@ -18,19 +24,19 @@ namespace platform::host {
 namespace {
 
 constexpr int first_stream_fd = 3;
-// Pipe ends are kept above the descriptors the streams take in the program, so that
-// setting up one stream never overwrites the pipe of another.
-constexpr int lowest_pipe_fd = 16;
 // Large pipes let the encoder take a few whole frames at once.
 constexpr int pipe_bytes = 1 << 20;
 // A written-out queue front is dropped once it is this large and half the queue.
 constexpr size_t compact_after = 1 << 20;
 
-int move_above_stream_fds(int fd) {
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, lowest_pipe_fd);
-    const int error = errno;
+// Pipe ends are kept above the descriptors the streams take in the program, so that
+// setting up one stream never overwrites the pipe of another.
+int move_above(int fd, int lowest) {
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, lowest);
+    // EINVAL: the lowest number allowed is past the limit on open files.
+    const int error = errno == EINVAL ? EMFILE : errno;
     close(fd);
-    if (moved < 0) throw std::system_error(error, std::generic_category(), "fcntl");
+    if (moved < 0) throw std::system_error(error, std::generic_category(), "its pipes");
     return moved;
 }
 
@@ -52,6 +58,22 @@ ssize_t write_without_sigpipe(int fd, const uint8_t* data, size_t bytes) {
     return written;
 }
 
+// The processor time a process has used so far, in clock ticks (all its threads), or -1
+// where it cannot be read.
+long long processor_ticks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const auto name_end = text.rfind(')');  // the name in parentheses may hold spaces
+    if (name_end == std::string::npos) return -1;
+    std::istringstream fields(text.substr(name_end + 1));
+    std::string field;
+    long long user = 0, system = 0;
+    for (int i = 0; i < 11; ++i) fields >> field;  // from the state to cmajflt
+    fields >> user >> system;
+    return fields ? user + system : -1;
+}
+
 }  // namespace
 
 EncoderProcess::EncoderProcess(const std::string& program, const std::vector<std::string>& arguments,
@@ -61,16 +83,22 @@ EncoderProcess::EncoderProcess(const std::string& program, const std::vector<std
     auto close_all = [&] {
         for (int fd : read_ends) close(fd);
         for (auto& stream : streams_) close_stream(stream);
+        if (messages_fd_ >= 0) close(messages_fd_);
+        messages_fd_ = -1;
     };
+    const int lowest_pipe_fd = first_stream_fd + static_cast<int>(stream_count);
     try {
         for (auto& stream : streams_) {
             int ends[2];
-            if (pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
-            read_ends.push_back(move_above_stream_fds(ends[0]));
-            stream.fd = move_above_stream_fds(ends[1]);
+            if (pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "its pipes");
+            read_ends.push_back(move_above(ends[0], lowest_pipe_fd));
+            stream.fd = move_above(ends[1], lowest_pipe_fd);
             fcntl(stream.fd, F_SETPIPE_SZ, pipe_bytes);  // a smaller pipe only costs speed
             fcntl(stream.fd, F_SETFL, O_NONBLOCK);
         }
+        messages_fd_ = memfd_create("encoder messages", MFD_CLOEXEC);
+        if (messages_fd_ < 0) throw std::system_error(errno, std::generic_category(), "its messages");
+        messages_fd_ = move_above(messages_fd_, lowest_pipe_fd);
     } catch (...) {
         close_all();
         throw;
@@ -83,6 +111,7 @@ EncoderProcess::EncoderProcess(const std::string& program, const std::vector<std
         posix_spawn_file_actions_adddup2(&actions, output_fd, 1);
     else
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, messages_fd_, 2);
     for (size_t i = 0; i < read_ends.size(); ++i)
         posix_spawn_file_actions_adddup2(&actions, read_ends[i], first_stream_fd + static_cast<int>(i));
     // The signals that stop a run reach the whole process group (Ctrl+C, a closed
@@ -122,6 +151,7 @@ EncoderProcess::EncoderProcess(const std::string& program, const std::vector<std
 // Not finished: the streams are abandoned, and so is whatever the program would make
 // of them.
 EncoderProcess::~EncoderProcess() {
+    if (messages_fd_ >= 0) close(messages_fd_);
     if (pid_ <= 0) return;
     for (auto& stream : streams_) close_stream(stream);
     kill(pid_, SIGKILL);
@@ -148,6 +178,7 @@ void EncoderProcess::write_what_fits(Stream& stream) {
         const ssize_t written = write_without_sigpipe(stream.fd, stream.queue.data() + stream.sent, stream.queued());
         if (written >= 0) {
             stream.sent += static_cast<size_t>(written);
+            last_progress_ = now();
         } else if (errno == EAGAIN) {
             return;
         } else if (errno != EINTR) {
@@ -157,8 +188,9 @@ void EncoderProcess::write_what_fits(Stream& stream) {
     }
 }
 
+// A stop ends the wait: the machine goes on to its stop, and finish() sends the rest.
 void EncoderProcess::wait_until_queued_at_most(size_t stream, size_t limit) {
-    while (!broken_ && streams_[stream].queued() > limit) wait_for_room();
+    while (!broken_ && streams_[stream].queued() > limit && !stop_noted()) wait_for_room();
 }
 
 // Waits until a pipe with bytes queued can take more, and writes to every such pipe.
@@ -192,12 +224,42 @@ int EncoderProcess::finish() {
             any_queued = any_queued || stream.fd >= 0;
         }
         if (!any_queued) break;
+        give_up_if_stuck();
         wait_for_room();
     }
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) give_up_if_stuck();
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string EncoderProcess::messages() const {
+    std::string text;
+    char block[4096];
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(messages_fd_, block, sizeof block, at);
+        if (got <= 0) break;
+        text.append(block, static_cast<size_t>(got));
+        at += got;
+    }
+    return text;
+}
+
+// After a stop, the program is waited for as long as it moves: it takes bytes from its
+// pipes or uses the processor (encoding, writing its file). One that does neither for
+// the stop's wait is stopped, held up by a reader that does not read, or stuck.
+void EncoderProcess::give_up_if_stuck() {
+    if (!stop_noted() || gave_up_) return;
+    const long long ticks = processor_ticks(pid_);
+    if (ticks != processor_ticks_) last_progress_ = now();
+    processor_ticks_ = ticks;
+    if (stop_wait_over(last_progress_)) give_up();
+}
+
+void EncoderProcess::give_up() {
+    gave_up_ = broken_ = true;
+    for (auto& stream : streams_) close_stream(stream);
+    kill(pid_, SIGKILL);
 }
 
 }  // namespace platform::host

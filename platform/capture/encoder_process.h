@@ -19,9 +19,9 @@ class EncoderProcess {
 public:
     // Starts program, found on PATH, with the arguments (never through a shell), its
     // standard input on /dev/null, its standard output on output_fd (or /dev/null for
-    // -1) and SIGINT, SIGTERM and SIGHUP held off, so that it finishes from what it was
-    // given when the run is stopped. Throws std::system_error when it cannot be started
-    // (ENOENT: no such program).
+    // -1), its standard error kept for messages(), and SIGINT, SIGTERM and SIGHUP held
+    // off, so that it finishes from what it was given when the run is stopped. Throws
+    // std::system_error when it cannot be started (ENOENT: no such program).
     EncoderProcess(const std::string& program, const std::vector<std::string>& arguments, size_t stream_count,
                    int output_fd = -1);
     // Without finish(), stops the program at once (a run that never started).
@@ -35,8 +35,14 @@ public:
     // bytes.
     void wait_until_queued_at_most(size_t stream, size_t limit);
     // Sends everything queued, ends the streams and waits for the program; gives its
-    // exit status (128 + the signal where one ended it).
+    // exit status (128 + the signal where one ended it). After a stop, a program that
+    // neither takes bytes nor uses the processor for the stop's wait (stop_wait.h) is
+    // ended (gave_up()).
     int finish();
+    // What the program said on its standard error so far.
+    std::string messages() const;
+    // finish() ended the program after a stop, its output incomplete.
+    bool gave_up() const { return gave_up_; }
     // The program stopped reading before its streams ended (it failed or quit).
     bool stopped_reading() const { return broken_; }
 
@@ -51,10 +57,16 @@ private:
     void write_what_fits(Stream& stream);
     void wait_for_room();
     void close_stream(Stream& stream);
+    void give_up_if_stuck();
+    void give_up();
 
     pid_t pid_ = -1;
     std::vector<Stream> streams_;
+    int messages_fd_ = -1;  // an anonymous file in memory
     bool broken_ = false;
+    bool gave_up_ = false;
+    long long last_progress_ = 0;     // when it last moved (stop_wait.h's Moment)
+    long long processor_ticks_ = -1;  // its processor time when last looked at
 };
 
 }  // namespace platform::host

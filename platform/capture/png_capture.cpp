@@ -7,7 +7,17 @@
 
 namespace platform::host {
 
-bool write_screen_png(std::FILE* file, const ScreenView& screen) {
+namespace {
+
+void write_to_capture(png_structp png, png_bytep data, png_size_t bytes) {
+    static_cast<CaptureFile*>(png_get_io_ptr(png))->write(data, bytes);
+}
+
+void flush_nothing(png_structp) {}  // the capture file is flushed when it is finished
+
+}  // namespace
+
+bool write_screen_png(CaptureFile& file, const ScreenView& screen) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -15,7 +25,7 @@ bool write_screen_png(std::FILE* file, const ScreenView& screen) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &file, write_to_capture, flush_nothing);
     png_set_IHDR(png, info, frame_width, frame_height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     const auto colours = widened_palette(*screen.dac, [](uint8_t red, uint8_t green, uint8_t blue) {
@@ -59,7 +69,7 @@ void PngCapture::on_refresh(const RefreshView& view) {
 void PngCapture::write(const ScreenView& screen) {
     std::optional<CaptureFile> opened;
     CaptureFile& file = held_ ? *held_ : opened.emplace("--png", request_.path);
-    if (!write_screen_png(file.stream(), screen)) throw HostError(not_written("could not encode the picture"));
+    if (!write_screen_png(file, screen)) throw HostError(not_written("could not encode the picture"));
     file.finish();
 }
 

@@ -2,7 +2,6 @@
 // --png N:FILE: the picture of refresh N as an indexed 320 × 200 PNG with its palette
 // (6-bit DAC values widened to 8 bits) and a pHYs chunk for the 5:6 pixel aspect.
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -11,8 +10,8 @@
 
 namespace platform::host {
 
-// Writes the screen as a PNG to an open file; false on a libpng error.
-bool write_screen_png(std::FILE* file, const ScreenView& screen);
+// Writes the screen as a PNG to a capture file; false on a libpng error.
+bool write_screen_png(CaptureFile& file, const ScreenView& screen);
 
 // The file is opened, written and finished when its refresh comes, so that a run may
 // ask for any number of pictures without holding a file open for each. That it can be

@@ -12,11 +12,13 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
 #include "platform/capture/capture.h"
 #include "platform/capture/encoder_process.h"
+#include "platform/capture/stop_wait.h"
 #include "platform/machine/dac_colour.h"
 
 namespace platform::host {
@@ -90,12 +92,24 @@ std::vector<std::string> ffmpeg_arguments(const std::string& output, const Video
     return args;
 }
 
+// ffmpeg's first line of complaint, which names the cause (those after it are its
+// consequences), as ": REASON" without the "[muxer @ 0x...] " that heads some; or empty.
+std::string first_reason(const std::string& messages) {
+    std::istringstream lines(messages);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with('[') && line.find("] ") != std::string::npos) line.erase(0, line.find("] ") + 2);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '-' || line.back() == '\r')) line.pop_back();
+        if (!line.empty()) return ": ffmpeg said: " + line;
+    }
+    return {};
+}
+
 // ffmpeg writes the capture's temporary file itself, or, for a stream, its standard
 // output is the capture's target. "file:" keeps any name a plain file name, never a
 // protocol or an option.
 std::unique_ptr<EncoderProcess> start_ffmpeg(const CaptureFile& file, const VideoSettings& settings) {
     const std::string output = file.in_place() ? "pipe:1" : "file:" + file.temporary_path();
-    const int output_fd = file.in_place() ? fileno(file.stream()) : -1;
+    const int output_fd = file.in_place() ? file.descriptor() : -1;
     try {
         return std::make_unique<EncoderProcess>("ffmpeg", ffmpeg_arguments(output, settings), 2, output_fd);
     } catch (const std::system_error& error) {
@@ -129,13 +143,28 @@ public:
 
     void finish() override {
         if (!encoder_) return;
+        // ffmpeg leaves out a stream that carried no bytes: a run that ended before its
+        // first refresh (trails short of memory) still gets its one frame's silence, so
+        // that every recording has its sound stream.
+        if (samples_sent_ == 0) send_silence(static_cast<size_t>(samples_until(retrace_start(1), opl_sample_rate_hz)));
         const bool stopped_early = encoder_->stopped_reading();
+        const bool in_place = file_.in_place();
         const int status = encoder_->finish();
+        const bool gave_up = encoder_->gave_up();
+        const std::string messages = encoder_->messages();
         encoder_.reset();
+        if (gave_up) {
+            file_.discard();
+            throw CaptureCutShort(
+                "--video file '" + path_ + "' is cut short: ffmpeg " +
+                (in_place ? "took nothing and wrote nothing to its reader" : "took nothing and did no work") +
+                " for half a second after the run was stopped, so it was ended" +
+                (in_place ? "" : " and no file was written"));
+        }
         if (status != 0 || stopped_early) {
             file_.discard();
             throw HostError("ffmpeg could not write --video file '" + path_ + "' (it ended with status " +
-                            std::to_string(status) + ")");
+                            std::to_string(status) + ")" + first_reason(messages));
         }
         file_.finish();
     }

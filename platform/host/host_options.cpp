@@ -1,8 +1,10 @@
 #include "platform/host/host_options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -48,7 +50,8 @@ std::string parse_press(const std::string& text, std::vector<KeyPress>& out) {
     return "expected N:CODE with a refresh number N from 1 and a hex scan code such as 0x01, got '" + text + "'";
 }
 
-// A whole number in decimal, or in hex after 0x, with nothing around it.
+// A whole number in decimal, or in hex after 0x, with nothing around it. One too large
+// for 64 bits gives the largest value, which is out of every range an option takes.
 std::optional<uint64_t> parse_number(std::string_view text) {
     int base = 10;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -57,7 +60,9 @@ std::optional<uint64_t> parse_number(std::string_view text) {
     }
     uint64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    if (text.empty() || end != text.data() + text.size()) return std::nullopt;
+    if (error == std::errc::result_out_of_range) return std::numeric_limits<uint64_t>::max();
+    if (error != std::errc{}) return std::nullopt;
     return value;
 }
 
@@ -94,13 +99,16 @@ std::string help_footer(const std::string& program_name) {
     // clang-format on
 }
 
-// A file capture given an empty name, or two captures that share one file, is a usage
-// error: gives it, or an empty message.
-std::string capture_files_problem(const CLI::App& app, const HostOptions& o) {
-    for (const char* option : {"--log", "--wav", "--dro", "--video"})
-        if (app.count(option) > 0 && app.get_option(option)->as<std::string>().empty())
-            return std::string(option) + " needs a file name";
-    return shared_capture_file(capture_files(o));
+// An option given an empty value is a usage error, as much as one given a wrong value:
+// gives it, or an empty message.
+std::string empty_value_problem(const CLI::App& app) {
+    for (const CLI::Option* option : app.get_options()) {
+        const auto& values = option->results();
+        if (option->get_type_size() == 0 || std::find(values.begin(), values.end(), "") == values.end()) continue;
+        const std::string& kind = option->get_type_name();
+        return option->get_name() + " needs " + (kind == "FILE" ? "a file name" : "a value (" + kind + ")");
+    }
+    return {};
 }
 
 }  // namespace
@@ -153,7 +161,8 @@ ParsedOptions parse_host_options(const Program& program, int argc, const char* c
 
     try {
         app.parse(argc, argv);
-        std::string problem;
+        std::string problem = empty_value_problem(app);
+        if (!problem.empty()) throw CLI::ValidationError(problem);
         for (const auto& text : pngs)
             if (problem.empty()) problem = parse_png(text, o.pngs);
         if (!problem.empty()) throw CLI::ValidationError("--png", problem);
@@ -166,7 +175,7 @@ ParsedOptions parse_host_options(const Program& program, int argc, const char* c
         if (!problem.empty()) throw CLI::ValidationError("--memory", problem);
         if (!scale.empty()) problem = parse_bounded(scale, 1, 16, o.window.scale);
         if (!problem.empty()) throw CLI::ValidationError("--scale", problem);
-        problem = capture_files_problem(app, o);
+        problem = shared_capture_file(capture_files(o));
         if (!problem.empty()) throw CLI::ValidationError(problem);
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);

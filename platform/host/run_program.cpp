@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "platform/capture/capture.h"
 #include "platform/capture/png_capture.h"
 #include "platform/capture/run_log.h"
+#include "platform/capture/stop_wait.h"
 #include "platform/host/host_options.h"
 #include "platform/host/stop_signals.h"
 #include "platform/machine/machine.h"
@@ -59,13 +62,16 @@ std::vector<OpenCapture> open_captures(const HostOptions& options) {
 }
 
 // Finishes every capture, reporting each failure; false if any failed. A --png of a
-// refresh that a stopped run never reached is reported but is no failure: the run's
-// status already says that it was stopped.
+// refresh that a stopped run never reached, and a capture whose reader a stopped run
+// gave up on, are reported but are no failure: the run's status already says that it
+// was stopped.
 bool finish_captures(const char* name, std::vector<OpenCapture>& captures, bool run_stopped, int64_t refreshes) {
     bool all_finished = true;
     for (auto& open : captures) {
         try {
             open.capture->finish();
+        } catch (const CaptureCutShort& error) {
+            std::fprintf(stderr, "%s: %s\n", name, error.what());
         } catch (const HostError& error) {
             std::fprintf(stderr, "%s: %s\n", name, error.what());
             const bool never_reached = run_stopped && open.png_refresh > refreshes;
@@ -142,9 +148,7 @@ void hold_standard_descriptors() {
     }
 }
 
-}  // namespace
-
-int run_program(const Program& program, int argc, char** argv) {
+int run_on_host(const Program& program, int argc, char** argv) {
     hold_standard_descriptors();
     const ParsedOptions parsed = parse_host_options(program, argc, argv);
     if (parsed.exit_status) return *parsed.exit_status;
@@ -179,7 +183,8 @@ int run_program(const Program& program, int argc, char** argv) {
             machine.set_opl_chip(make_opl_chip(options.opl_core));
     } catch (const HostError& error) {
         std::fprintf(stderr, "%s: %s\n", program.name, error.what());
-        return host_error_status;
+        // A named pipe's open that a stop cut short: the run was stopped before it began.
+        return signals.received() ? interrupted_status : host_error_status;
     }
     for (auto& open : captures) machine.add_observer(open.capture.get());
     if (front_end) machine.add_observer(front_end.get());
@@ -203,6 +208,22 @@ int run_program(const Program& program, int argc, char** argv) {
     const bool console_written = console_output_written(program.name);
     if (!captures_finished || !console_written) return host_error_status;
     return interrupted ? interrupted_status : *ended;
+}
+
+}  // namespace
+
+// Anything the host did not foresee (no memory left, a folder gone from under the run)
+// ends the run in one line too, after the captures' temporary files have been removed
+// on the way out.
+int run_program(const Program& program, int argc, char** argv) {
+    try {
+        return run_on_host(program, argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory: the host could not allocate what the run needs\n", program.name);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: the host failed: %s\n", program.name, error.what());
+    }
+    return host_error_status;
 }
 
 }  // namespace platform

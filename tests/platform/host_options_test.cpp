@@ -101,6 +101,37 @@ TEST(HostOptions, EmptyCaptureNamesAndSharedCaptureFilesEndWithStatusTwo) {
     std::filesystem::remove_all(dir);
 }
 
+// Every option that takes a value refuses an empty one, as it refuses a wrong one, and a
+// number too large for any width is out of range, with the range given.
+TEST(HostOptions, EmptyValuesAndHugeNumbersAreRefusedWithTheReason) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const std::vector<Case> cases{
+        {{"--memory", ""}, "--memory needs a value (BYTES)"},
+        {{"--scale", ""}, "--scale needs a value (N)"},
+        {{"--video-size", ""}, "--video-size needs a value (WxH)"},
+        {{"--press", ""}, "--press needs a value (N:CODE)"},
+        {{"--png", ""}, "--png needs a value (N:FILE)"},
+        {{"--log", ""}, "--log needs a file name"},
+        {{"--video", "", "--memory", "5"}, "--video needs a file name"},
+        {{"--opl", ""}, "--opl"},
+        {{"--memory", "99999999999999999999"}, "99999999999999999999 is out of range (0 to 589824)"},
+        {{"--memory", "0x99999999999999999999"}, "is out of range (0 to 589824)"},
+        {{"--scale", "99999999999999999999"}, "is out of range (1 to 16)"},
+        {{"--video-size", "99999999999999999999x480"}, "even numbers from 320x240 to 7680x4320"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        const auto status = parse(c.args).exit_status;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 2) << c.args[0];
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(said.find("not a number"), std::string::npos) << said;
+    }
+}
+
 TEST(HostOptions, HelpAndVersionEndWithStatusZero) {
     EXPECT_EQ(parse({"--help"}).exit_status, 0);
     EXPECT_EQ(parse({"--version"}).exit_status, 0);

@@ -1,8 +1,11 @@
 // The host as a process among others: stop signals sent to its whole process group, more
-// of them while the captures are being finished, a standard output whose reader has gone,
-// and the lines it says on stderr at the end of a run.
+// of them while the captures are being finished, readers that never come or never read,
+// signals the parent left ignored, limits on file size and memory, a standard output
+// whose reader has gone, and the lines it says on stderr at the end of a run.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -47,6 +52,7 @@ public:
     Job& operator=(const Job&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     void signal_group(int signal) const { kill(-pid_, signal); }
     // Whether the program has exited; its status is then wait()'s.
     bool ended() {
@@ -75,6 +81,63 @@ Child program(const std::vector<std::string>& args, const std::string& stderr_pa
     Child child(args);
     child.stderr_path = stderr_path;
     return child;
+}
+
+// Waits until ready() holds; false if it has not within the limit, which only a fault
+// reaches.
+template <class Ready>
+bool wait_until(Ready ready, std::chrono::seconds limit = 60s) {
+    for (const auto end = Clock::now() + limit; !ready();) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// A descriptor closed at the end of its scope.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+// The pipe (or named pipe) read through fd is all but full (pages of it may be partly
+// used): its writer is held up.
+bool pipe_full(int fd) {
+    int queued = 0;
+    return ioctl(fd, FIONREAD, &queued) == 0 && queued > fcntl(fd, F_GETPIPE_SZ) - PIPE_BUF;
+}
+
+// The files in a folder that a capture writes before it is complete (".NAME-PID-N.part").
+std::vector<std::string> temporary_files(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".part") names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// A capture's temporary file has been made: the host has opened that capture.
+bool temporary_made_for(const std::string& folder, const std::string& name) {
+    for (const auto& temporary : temporary_files(folder))
+        if (temporary.starts_with("." + name + "-")) return true;
+    return false;
+}
+
+// The first child process of pid (the encoder a program started), or -1.
+pid_t first_child(pid_t pid) {
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
+// "@" in each argument stands for the folder, with a slash.
+std::vector<std::string> in_folder(std::vector<std::string> args, const Folder& folder) {
+    for (auto& arg : args)
+        if (const auto at = arg.find('@'); at != std::string::npos) arg.replace(at, 1, folder.path + "/");
+    return args;
 }
 
 // Every line of a run log parses, the last one included.
@@ -137,6 +200,221 @@ TEST(HostSignals, AStopSignalToTheGroupAndMoreWhileFinishingLeaveEveryCaptureCom
         EXPECT_TRUE(dro_is_whole(folder / "a.dro"));
         EXPECT_TRUE(log_is_whole(folder / "a.jsonl"));
         EXPECT_FALSE(std::filesystem::exists(folder / "never.png"));
+    }
+}
+
+// A stop must end a run that is held up by another process, within the second a stop
+// takes: a named pipe no reader opens, a reader that never reads (a named pipe, a pipe on
+// standard output, the video's pipe behind ffmpeg) and an ffmpeg that stops reading. The
+// captures that could not be finished are said, each in a line, and the status is the
+// stopped run's.
+TEST(HostSignals, AStopEndsARunHeldUpByAReaderThatNeverCameOrNeverReads) {
+    enum class Reader { none_on_named_pipe, named_pipe_unread, pipe_unread, encoder_stopped };
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;  // "@": the test's folder
+        Reader reader;
+        int signal;
+        std::string said;
+    };
+    const std::vector<Case> cases{
+        {"no reader",
+         {"--log", "@a.jsonl", "--wav", "@fifo"},
+         Reader::none_on_named_pipe,
+         SIGINT,
+         "no --wav file '@fifo' written: the run was stopped before a reader opened it"},
+        {"named pipe unread",
+         {"--log", "@fifo"},
+         Reader::named_pipe_unread,
+         SIGTERM,
+         "--log file '@fifo' is cut short"},
+        {"pipe unread", {"--log", "-"}, Reader::pipe_unread, SIGHUP, "--log file '-' is cut short"},
+        {"video pipe unread",
+         {"--video", "-"},
+         Reader::pipe_unread,
+         SIGTERM,
+         "--video file '-' is cut short: ffmpeg took nothing and wrote nothing to its reader"},
+        {"ffmpeg stopped",
+         {"--video", "@a.mp4", "--log", "@a.jsonl"},
+         Reader::encoder_stopped,
+         SIGINT,
+         "--video file '@a.mp4' is cut short: ffmpeg took nothing and did no work"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Folder folder;
+        std::vector<std::string> args{TRAILS_BINARY, "--headless"};
+        for (const auto& arg : in_folder(c.args, folder)) args.push_back(arg);
+        Child child = program(args, folder / "err");
+        Descriptor unread;
+        Descriptor write_end;
+        if (c.reader == Reader::none_on_named_pipe || c.reader == Reader::named_pipe_unread) {
+            ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+        }
+        if (c.reader == Reader::named_pipe_unread) unread.fd = open((folder / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+        if (c.reader == Reader::pipe_unread) {
+            int ends[2];
+            ASSERT_EQ(pipe(ends), 0);
+            unread.fd = ends[0];
+            write_end.fd = child.stdout_fd = ends[1];
+        }
+        Job trails(child);
+        ASSERT_TRUE(trails.started());
+        close(write_end.fd);
+        write_end.fd = -1;
+
+        // The run is held up where the case says.
+        const bool held_up = wait_until([&] {
+            switch (c.reader) {
+                case Reader::none_on_named_pipe: return temporary_made_for(folder.path, "a.jsonl");
+                case Reader::encoder_stopped: return test_support::capture_bytes_so_far(folder / "a.mp4") > 0;
+                default: return pipe_full(unread.fd);
+            }
+        });
+        ASSERT_TRUE(held_up) << trails.errors();
+        if (c.reader == Reader::encoder_stopped) {
+            const pid_t encoder = first_child(trails.pid());
+            ASSERT_GT(encoder, 0);  // never -1, which would reach every process
+            ASSERT_EQ(kill(encoder, SIGSTOP), 0);
+        }
+        trails.signal_group(c.signal);
+
+        ASSERT_TRUE(wait_until([&] { return trails.ended(); }, 30s)) << "the stop did not end the run";
+        EXPECT_EQ(trails.wait(), 130) << trails.errors();
+        const std::string err = trails.errors();
+        EXPECT_NE(err.find(in_folder({c.said}, folder)[0]), std::string::npos) << err;
+        EXPECT_EQ(test_support::line_not_headed(err, "trails"), "");
+        EXPECT_FALSE(trails.group_left()) << "the encoder outlived the program";
+        EXPECT_EQ(temporary_files(folder.path), std::vector<std::string>{});
+        EXPECT_FALSE(std::filesystem::exists(folder / "a.mp4"));
+        if (c.reader == Reader::encoder_stopped) {
+            EXPECT_TRUE(log_is_whole(folder / "a.jsonl"));
+        }
+        if (c.reader == Reader::none_on_named_pipe) {
+            EXPECT_FALSE(std::filesystem::exists(folder / "a.jsonl"));
+        }
+    }
+}
+
+// A signal the parent left ignored stays ignored (what nohup and `trap '' HUP` ask of
+// the programs they start), while one it did not ignore still stops the run.
+TEST(HostSignals, ASignalTheParentLeftIgnoredStaysIgnored) {
+    const std::string exec_the_rest = "; exec \"$0\" \"$@\"";
+    struct Case {
+        std::vector<std::string> before;  // what starts the program
+        int signal;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {{"nohup"}, SIGHUP, 0},
+        {{"/bin/sh", "-c", "trap '' HUP" + exec_the_rest}, SIGHUP, 0},
+        {{"/bin/sh", "-c", "trap '' INT TERM" + exec_the_rest}, SIGTERM, 0},
+        {{"/bin/sh", "-c", "trap '' INT" + exec_the_rest}, SIGHUP, 130},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before.back());
+        const Folder folder;
+        std::vector<std::string> args = c.before;
+        for (const char* arg : {TRAILS_BINARY, "--headless", "--log", "-"}) args.emplace_back(arg);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        Child child = program(args, folder / "err");
+        child.stdout_fd = ends[1];
+        Job trails(child);
+        close(ends[1]);
+        // The run log's first line shows the program under way (and held by this pipe).
+        std::string log;
+        char block[4096];
+        while (log.find('\n') == std::string::npos) {
+            const ssize_t got = read(ends[0], block, sizeof block);
+            ASSERT_GT(got, 0) << trails.errors();
+            log.append(block, static_cast<size_t>(got));
+        }
+        kill(trails.pid(), c.signal);
+        for (ssize_t got; (got = read(ends[0], block, sizeof block)) > 0;) log.append(block, static_cast<size_t>(got));
+        close(ends[0]);
+        EXPECT_EQ(trails.wait(), c.status) << trails.errors();
+        EXPECT_EQ(log.find(R"("event":"exit")") != std::string::npos, c.status == 0);
+    }
+}
+
+// A file size limit (ulimit -f) is a write error like a full disk, and a working folder
+// removed before the run is a failure like any other: one line, status 1, and no
+// temporary file left.
+TEST(HostLimits, AFileSizeLimitOrAFolderGoneEndsTheRunInOneLineWithNoTemporaryFileLeft) {
+    struct Case {
+        std::string command;  // in the test's folder; "@INTRO" and "@TRAILS" stand for the programs
+        std::string said;
+    };
+    const std::vector<Case> cases{
+        {"ulimit -f 100; exec @INTRO --headless --wav x.wav --log x.jsonl",
+         "could not write --wav file 'x.wav': File too large"},
+        {"mkdir gone && cd gone && rmdir ../gone && exec @TRAILS --headless --log x.jsonl",
+         "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Folder folder;
+        std::ofstream(folder / "x.wav") << "old";
+        std::string command = c.command;
+        for (const auto& [name, binary] : {std::pair{"@INTRO", INTRO_BINARY}, {"@TRAILS", TRAILS_BINARY}})
+            if (const auto at = command.find(name); at != std::string::npos)
+                command.replace(at, std::strlen(name), binary);
+        Child shell({"/bin/sh", "-c", command});
+        shell.folder = folder.path;
+        const auto failed = test_support::run(shell);
+        EXPECT_EQ(failed.status, 1) << failed.err;
+        EXPECT_NE(failed.err.find(c.said), std::string::npos) << failed.err;
+        const std::string name = command.find(INTRO_BINARY) != std::string::npos ? "intro" : "trails";
+        EXPECT_EQ(test_support::line_not_headed(failed.err, name), "");
+        EXPECT_EQ(temporary_files(folder.path), std::vector<std::string>{});
+        EXPECT_EQ(read_file(folder / "x.wav"), "old");
+    }
+}
+
+// With too little address space for the host (ulimit -v), at whatever point the
+// allocation fails, the run ends in one line with status 1 and leaves no temporary file,
+// never by an uncaught exception. The smallest limit the program loads under is found
+// first, and the limits just above it are each tried, on trails short of memory, which
+// ends at once with its captures complete (ffmpeg is left out: under such limits it
+// can hang on its own). A library's start-up code that crashes before the program's
+// own starts (nothing said, no file made) is no run of the program.
+TEST(HostLimits, TooLittleAddressSpaceEndsTheRunInOneLineWithNoTemporaryFileLeft) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any of these limits";
+#endif
+    struct Ran {
+        test_support::Finished finished;
+        std::vector<std::string> files;  // what it left in its folder
+        bool reached_the_program = false;
+    };
+    auto run_within = [](long kibibytes) {
+        const Folder folder;
+        Child shell({"/bin/sh", "-c", "ulimit -v " + std::to_string(kibibytes) + "; exec \"$0\" \"$@\"", TRAILS_BINARY,
+                     "--headless", "--memory", "100000", "--log", folder / "x.jsonl", "--wav", folder / "x.wav",
+                     "--dro", folder / "x.dro"});
+        Ran ran{test_support::run(shell), {}, false};
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+            ran.files.push_back(entry.path().filename().string());
+        constexpr int not_loaded = 127;  // the dynamic loader's own failure
+        const bool crashed_silently = ran.finished.status > 128 && ran.finished.err.empty() && ran.files.empty();
+        ran.reached_the_program = ran.finished.status != not_loaded && !crashed_silently;
+        return ran;
+    };
+    long too_small = 1024, enough = 1 << 20;
+    if (!run_within(enough).reached_the_program) GTEST_SKIP() << "the program does not load within 1 GiB";
+    while (enough - too_small > 64) {
+        const long middle = (too_small + enough) / 2;
+        (run_within(middle).reached_the_program ? enough : too_small) = middle;
+    }
+    for (long kibibytes = enough; kibibytes < enough + 4096; kibibytes += 128) {
+        SCOPED_TRACE(kibibytes);
+        const Ran ran = run_within(kibibytes);
+        if (!ran.reached_the_program) continue;
+        EXPECT_TRUE(ran.finished.status == 203 || ran.finished.status == 1)
+            << ran.finished.status << ": " << ran.finished.err;
+        EXPECT_EQ(test_support::line_not_headed(ran.finished.err, "trails"), "");
+        for (const auto& name : ran.files) EXPECT_FALSE(name.ends_with(".part")) << name;
     }
 }
 

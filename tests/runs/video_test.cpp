@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -212,6 +213,48 @@ TEST(VideoRun, AMissingFfmpegOrAnUnwritableFileStopsTheRunBeforeItStarts) {
         // Nothing ran: the run log has not a single refresh.
         EXPECT_EQ(read_file(folder / "run.jsonl").find("refresh"), std::string::npos);
     }
+}
+
+// ffmpeg that cannot start, or that fails, is said in one line headed by the program's
+// name, with the cause: the system's for a start, ffmpeg's own first complaint for a
+// failure (its other lines are left out).
+TEST(VideoRun, AnFfmpegThatCannotStartOrFailsIsSaidInOneLineWithItsCause) {
+    const Folder folder;
+    struct Case {
+        std::string path;
+        rlim_t open_files;  // 0: the test's own limit
+        std::string said;
+    };
+    const std::vector<Case> cases{
+        {folder / "flag.mp4", 8, "cannot start ffmpeg for --video: its pipes: Too many open files"},
+        {"/dev/full", 0, "ffmpeg could not write --video file '/dev/full' (it ended with status 1): ffmpeg said: "},
+    };
+    for (const auto& c : cases) {
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizers' own checks open pipes, which fail as well at such a limit.
+        if (c.open_files) continue;
+#endif
+        Child flag({FLAG_BINARY, "--headless", "--video", c.path});
+        flag.open_files_limit = c.open_files;
+        const Finished failed = run(flag);
+        EXPECT_EQ(failed.status, 1) << failed.err;
+        EXPECT_NE(failed.err.find(c.said), std::string::npos) << failed.err;
+        EXPECT_EQ(std::count(failed.err.begin(), failed.err.end(), '\n'), 1) << failed.err;
+        EXPECT_EQ(test_support::line_not_headed(failed.err, "flag"), "");
+        EXPECT_FALSE(std::filesystem::exists(folder / "flag.mp4"));
+    }
+}
+
+// A recording always has its sound stream, silent where the program makes none, even
+// one of a run that ended before its first refresh (trails short of memory).
+TEST(VideoRun, EveryRecordingHasItsSoundStream) {
+    const Folder folder;
+    Child trails({TRAILS_BINARY, "--headless", "--memory", "100000", "--video", folder / "trails.mp4"});
+    ASSERT_EQ(run(trails).status, 203);
+    const auto probed = probe(folder / "trails.mp4");
+    ASSERT_FALSE(probed.is_null());
+    EXPECT_EQ(stream_of(probed, "video").at("nb_read_frames"), "1");
+    EXPECT_EQ(stream_of(probed, "audio").at("codec_name"), "aac");
 }
 
 TEST(VideoRun, WithoutADisplayOrCapturesEachRunRecordsItselfToTheNextFreeNumberedFile) {

@@ -1,6 +1,7 @@
 #include "tests/support/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,10 +81,18 @@ pid_t start(const Child& child) {
         posix_spawn_file_actions_addopen(&actions, 2, child.stderr_path.c_str(), create, 0644);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
+    // The stop signals as an interactive shell gives them, whatever the test inherited
+    // (a test run in the background of a script has SIGINT ignored, which a child keeps).
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    int flags = POSIX_SPAWN_SETSIGDEF;
     if (child.own_process_group) {
         posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        flags |= POSIX_SPAWN_SETPGROUP;
     }
+    posix_spawnattr_setflags(&attributes, static_cast<short>(flags));
     pid_t pid = -1;
     const OpenFilesLimit limit(child.open_files_limit);
     const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
@@ -116,6 +125,13 @@ std::string read_file(const std::string& path) {
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+std::string line_not_headed(const std::string& text, const std::string& name) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.starts_with(name + ": ")) return line.empty() ? "(an empty line)" : line;
+    return {};
 }
 
 std::string make_temp_dir() {

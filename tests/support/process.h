@@ -53,6 +53,10 @@ std::string read_file(const std::string& path);
 // under a temporary name beside path (".NAME-PID-N.part").
 uintmax_t capture_bytes_so_far(const std::string& path);
 
+// The first line of text (a program's standard error) not headed by "NAME: ", or empty
+// when every line is.
+std::string line_not_headed(const std::string& text, const std::string& name);
+
 // A fresh empty folder for one test's files.
 std::string make_temp_dir();
 
