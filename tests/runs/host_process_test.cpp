@@ -15,20 +15,20 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sound_analysis.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using test_support::Child;
 using test_support::Folder;
 using test_support::read_file;
+using test_support::wait_until;
 
 // A program started as a shell starts a job: in a process group of its own, so that a
 // signal to the group reaches it and whatever it starts, and never the test.
@@ -49,15 +49,9 @@ public:
     bool started() const { return pid_ > 0; }
     void signal_group(int signal) const { kill(-pid_, signal); }
     // Whether the program has exited; its status is then wait()'s.
-    bool ended() {
-        if (status_ >= 0 || pid_ <= 0) return true;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return true;
-    }
+    bool ended() { return status_ >= 0 || test_support::has_ended(pid_, status_); }
     int wait() {
-        while (!ended()) std::this_thread::sleep_for(5ms);
+        if (!ended()) status_ = test_support::wait_for(pid_);
         return status_;
     }
     // Whether any process of the job's group is left (an encoder it started, say).
@@ -117,15 +111,16 @@ TEST(HostSignals, AStopSignalToTheGroupAndMoreWhileFinishingLeaveEveryCaptureCom
                           folder / "err"));
         ASSERT_TRUE(intro.started());
         // Once the encoder has written its first pictures, well before the run's end.
-        for (auto end = Clock::now() + 60s;
-             test_support::capture_bytes_so_far(folder / "a.mp4") == 0 && Clock::now() < end;)
-            std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(wait_until([&] { return test_support::capture_bytes_so_far(folder / "a.mp4") > 0; }, 120s));
         intro.signal_group(c.first);
         intro.signal_group(c.then);  // a signal of another kind is never merged with the first
-        for (auto end = Clock::now() + 120s; !intro.ended() && Clock::now() < end;) {
-            std::this_thread::sleep_for(5ms);
-            intro.signal_group(c.then);
-        }
+        const bool ended = wait_until(
+            [&] {
+                intro.signal_group(c.then);
+                return intro.ended();
+            },
+            120s, 5ms);
+        ASSERT_TRUE(ended) << intro.errors();
         ASSERT_EQ(intro.wait(), 130) << intro.errors();
         EXPECT_FALSE(intro.group_left()) << "the encoder outlived the program";
         EXPECT_NE(intro.errors().find("stopping as soon as every capture is complete"), std::string::npos)

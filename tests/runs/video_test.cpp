@@ -5,7 +5,6 @@
 
 #include <png.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -18,13 +17,15 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/program_run.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
+using namespace std::chrono_literals;
+using test_support::capture_bytes_so_far;
 using test_support::Child;
 using test_support::Finished;
 using test_support::Folder;
@@ -34,6 +35,7 @@ using test_support::run;
 using test_support::run_program;
 using test_support::start;
 using test_support::wait_for;
+using test_support::wait_until;
 
 constexpr double refresh_seconds = 359200.0 / 25175000.0;
 
@@ -174,10 +176,9 @@ TEST(VideoRun, CtrlCDuringAHeadlessRunLeavesAPlayableFile) {
     trails.stdout_path = trails.stderr_path = "/dev/null";
     const pid_t pid = start(trails);
     ASSERT_GT(pid, 0);
-    // Stop it once the encoder has written its first pictures, well before the end.
-    struct stat info {};
-    for (int i = 0; i < 2000 && (stat(video.c_str(), &info) != 0 || info.st_size == 0); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Stop it once the encoder has written its first pictures to the temporary file,
+    // well before the end.
+    ASSERT_TRUE(wait_until([&] { return capture_bytes_so_far(video) > 0; }, 120s));
     kill(pid, SIGINT);
     ASSERT_EQ(wait_for(pid), 130);
     const auto probed = probe(video);

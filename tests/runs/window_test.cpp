@@ -29,6 +29,7 @@
 #include "platform/machine/default_palette.h"
 #include "tests/support/program_run.h"
 #include "tests/support/virtual_display.h"
+#include "tests/support/wait_until.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define WINDOW_TEST_SANITIZED 1
@@ -50,6 +51,7 @@ using namespace std::chrono_literals;
 using test_support::Child;
 using test_support::read_file;
 using test_support::read_run_log;
+using test_support::wait_until;
 
 size_t count_events(const std::vector<nlohmann::json>& log, const std::string& kind) {
     size_t count = 0;
@@ -81,10 +83,8 @@ public:
 
     pid_t pid() const { return pid_; }
     bool running() {
-        if (pid_ <= 0) return false;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == 0) return true;
-        record(status);
+        if (pid_ <= 0 || !test_support::has_ended(pid_, status_)) return pid_ > 0;
+        pid_ = -1;
         return false;
     }
     // Waits for the end; the exit status, or 128 + the signal.
@@ -104,10 +104,6 @@ public:
     std::string output() const { return read_file(output_); }
 
 private:
-    void record(int status) {
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        pid_ = -1;
-    }
     std::string output_;
     pid_t pid_ = -1;
     int status_ = -1;
@@ -130,13 +126,16 @@ protected:
     // Waits until a window of the program is on the display, or the program has ended;
     // its window id.
     std::string wait_for_window(const std::string& title, Process& program) {
-        for (auto end = Clock::now() + 30s; Clock::now() < end && program.running();
-             std::this_thread::sleep_for(10ms)) {
-            std::istringstream ids(tool({"xdotool", "search", "--name", "^" + title + "$"}));
-            for (std::string id; std::getline(ids, id);)
-                if (!id.empty() && std::isdigit(static_cast<unsigned char>(id[0]))) return id;
-        }
-        return {};
+        std::string window;
+        wait_until(
+            [&] {
+                std::istringstream ids(tool({"xdotool", "search", "--name", "^" + title + "$"}));
+                for (std::string id; std::getline(ids, id);)
+                    if (!id.empty() && std::isdigit(static_cast<unsigned char>(id[0]))) window = id;
+                return !window.empty() || !program.running();
+            },
+            120s);
+        return window;
     }
 
     struct InWindow {
@@ -170,9 +169,21 @@ protected:
     }
     // Whether the process ends before the limit.
     static bool ends_within(Process& process, std::chrono::seconds limit) {
-        for (const auto end = Clock::now() + limit; process.running() && Clock::now() < end;)
-            std::this_thread::sleep_for(10ms);
-        return !process.running();
+        return wait_until([&] { return !process.running(); }, limit);
+    }
+    // Waits until the program has written its picture of a refresh (asked for with
+    // --png N:path), the sign that its run has come that far.
+    static bool reaches(Process& program, const std::string& picture) {
+        return wait_until([&] { return std::filesystem::exists(picture) || !program.running(); }, 300s) &&
+               std::filesystem::exists(picture);
+    }
+    // Waits until the program's run log says its program has ended: a window then holds
+    // the last picture.
+    static bool logs_its_exit(Process& program, const std::string& log) {
+        const auto said = [&] {
+            return test_support::capture_so_far(log).find(R"("event":"exit")") != std::string::npos;
+        };
+        return wait_until([&] { return said() || !program.running(); }, 300s) && said();
     }
     // The whole screen, 1280 × 960 of 8-bit red, green, blue.
     std::vector<uint8_t> screenshot() {
@@ -201,10 +212,11 @@ TEST_F(WindowTest, FlagShowsTheSharplyScaledPictureOfARefreshInAWindowThatFits) 
     const std::string log = dir + "/run.jsonl";
     // flag makes no sound, so it leaves the sound device alone: one that cannot be opened
     // goes unmentioned.
-    auto [flag, window] =
-        start_in_window({FLAG_BINARY, "--scale", "9", "--log", log}, {"SDL_AUDIODRIVER=none-such"}, "flag");
+    const std::string waving = dir + "/waving.png";
+    auto [flag, window] = start_in_window({FLAG_BINARY, "--scale", "9", "--log", log, "--png", "200:" + waving},
+                                          {"SDL_AUDIODRIVER=none-such"}, "flag");
     ASSERT_FALSE(window.empty()) << flag->output();
-    std::this_thread::sleep_for(4s);
+    ASSERT_TRUE(reaches(*flag, waving)) << flag->output();
     const std::vector<uint8_t> shot = screenshot();
     EXPECT_EQ(flag->wait(), 0) << flag->output();  // and it closes its window in text mode by itself
     EXPECT_EQ(flag->output().find("audio"), std::string::npos) << flag->output();
@@ -255,11 +267,12 @@ TEST_F(WindowTest, FlagShowsTheSharplyScaledPictureOfARefreshInAWindowThatFits) 
 // made to play a little slower than real time, so that its queue never runs dry.
 TEST_F(WindowTest, IntroTakesEscDuringItsFlightAndPlaysTheSoundOfItsWavCapture) {
     const std::string log = dir + "/run.jsonl", wav = dir + "/run.wav", played = dir + "/played.raw";
+    const std::string flying = dir + "/flying.png";  // the title screen takes 500 refreshes, the flight 1000
     auto [intro, window] =
-        start_in_window({INTRO_BINARY, "--scale", "1", "--log", log, "--wav", wav},
+        start_in_window({INTRO_BINARY, "--scale", "1", "--log", log, "--wav", wav, "--png", "650:" + flying},
                         {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played, "SDL_DISKAUDIODELAY=25"}, "intro");
     ASSERT_FALSE(window.empty()) << intro->output();
-    std::this_thread::sleep_for(9s);  // the title screen takes 7.1 s, the whole flight 14.3 s
+    ASSERT_TRUE(reaches(*intro, flying)) << intro->output();
     press(window, "Escape");
     EXPECT_EQ(intro->wait(), 0) << intro->output();
 
@@ -313,9 +326,10 @@ TEST_F(WindowTest, TrailsKeepsRealTimeOverItsWholeRun) {
 // Without --exit-at-end, trails' last picture stays in the window (a small one) until a
 // key.
 TEST_F(WindowTest, TrailsHoldsItsLastPictureUntilAKey) {
-    auto [trails, window] = start_in_window({TRAILS_BINARY, "--scale", "1"}, {}, "keyed");
+    const std::string log = dir + "/run.jsonl";
+    auto [trails, window] = start_in_window({TRAILS_BINARY, "--scale", "1", "--log", log}, {}, "keyed");
     ASSERT_FALSE(window.empty()) << trails->output();
-    std::this_thread::sleep_for(43s);
+    ASSERT_TRUE(logs_its_exit(*trails, log)) << trails->output();
     ASSERT_TRUE(trails->running());
     const std::vector<uint8_t> shot = screenshot();
     EXPECT_GT(std::count_if(shot.begin(), shot.end(), [](uint8_t v) { return v != 0; }), 20000);
@@ -335,7 +349,7 @@ TEST_F(WindowTest, TrailsHoldingItsLastPictureEndsOnASignal) {
     const std::string log = dir + "/held.jsonl";
     auto [trails, window] = start_in_window({TRAILS_BINARY, "--scale", "1", "--log", log}, {}, "signalled");
     ASSERT_FALSE(window.empty()) << trails->output();
-    std::this_thread::sleep_for(43s);
+    ASSERT_TRUE(logs_its_exit(*trails, log)) << trails->output();
     ASSERT_TRUE(trails->running());
     kill(trails->pid(), SIGTERM);
     ASSERT_TRUE(ends_within(*trails, 10s)) << trails->output();
