@@ -166,6 +166,8 @@ TEST(HostMessages, WarningsAndTheLastLineSayWhatARunLeftOut) {
     const std::vector<Case> cases{
         {{"--headless"}, 0, "nothing was recorded", "warning"},
         {{"--headless", "--memory", "lots"}, 2, "'lots' is not a number", "nothing was recorded"},
+        {{"--headless", "trails"}, 2, "'trails' came after the options: the program's name comes first", "expected"},
+        {{"--headless", "stray"}, 2, "The following argument was not expected: stray", "name comes first"},
         {{"--headless", "--scale", "2", "--exit-at-end"}, 0, "ignoring --scale --exit-at-end", "--fullscreen"},
         {{"--headless", "--press", "700:0x01", "--press", "701:0x81"},
          0,

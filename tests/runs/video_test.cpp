@@ -215,6 +215,23 @@ TEST(VideoRun, AMissingFfmpegOrAnUnwritableFileStopsTheRunBeforeItStarts) {
     }
 }
 
+// The recording is what the user did not ask for: without ffmpeg the run says what it
+// needs and how to run without it, before it announces a recording or claims a file.
+TEST(VideoRun, WithoutADisplayOrFfmpegTheRunSaysWhatItsRecordingNeedsAndHowToRunWithoutIt) {
+    const Folder folder;
+    Child bare({INTRO_BINARY});
+    bare.folder = folder.path;
+    bare.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    bare.set = {{"PATH", folder.path}};
+    const Finished ran = run(bare);
+    EXPECT_EQ(ran.status, 1);
+    for (const char* said : {"records itself to intro-N.mp4", "needs the ffmpeg program", "--headless"})
+        EXPECT_NE(ran.err.find(said), std::string::npos) << said << ": " << ran.err;
+    for (const char* not_said : {"recording to", "--video"})
+        EXPECT_EQ(ran.err.find(not_said), std::string::npos) << not_said << ": " << ran.err;
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path));
+}
+
 TEST(VideoRun, WithoutADisplayOrCapturesEachRunRecordsItselfToTheNextFreeNumberedFile) {
     const Folder folder;
     Child bare({INTRO_BINARY});
