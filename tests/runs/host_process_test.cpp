@@ -202,13 +202,21 @@ TEST(HostMessages, HelpGivesTheDefaultsTheExitStatusesAndSoundOnlyForIntro) {
     }
 }
 
-// run.sh names the three programs when given another, before it builds anything.
-TEST(RunScript, AnUnknownProgramIsToldWithTheThreeNames) {
-    const auto run = test_support::run_program(SOURCE_DIR "/run.sh", {"flags"}, false);
-    EXPECT_EQ(run.exit_status, 2);
-    EXPECT_NE(run.standard_error.find("no program 'flags': name intro, flag or trails"), std::string::npos)
-        << run.standard_error;
-    EXPECT_EQ(run.standard_output, "");
+// run.sh refuses, in its own words, what it cannot run, before it builds anything: an
+// unknown program, and for web anything but a program to open and a port.
+TEST(RunScript, WhatItCannotRunIsToldBeforeAnythingIsBuilt) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"flags"}, "no program 'flags': name intro, flag or trails"},
+        {{"web", "abc"}, "web takes a program to open (intro, flag or trails) and a port"},
+        {{"web", "flag", "trails"}, "not 'trails'"},
+        {{"web", "8080", "65536"}, "not '65536'"},
+    };
+    for (const auto& [args, said] : cases) {
+        const auto run = test_support::run_program(SOURCE_DIR "/run.sh", args, false);
+        EXPECT_EQ(run.exit_status, 2) << args.back();
+        EXPECT_NE(run.standard_error.find(said), std::string::npos) << run.standard_error;
+        EXPECT_EQ(run.standard_output, "");
+    }
 }
 
 }  // namespace
