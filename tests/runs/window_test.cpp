@@ -83,7 +83,8 @@ public:
 
     pid_t pid() const { return pid_; }
     bool running() {
-        if (pid_ <= 0 || !test_support::has_ended(pid_, status_)) return pid_ > 0;
+        if (pid_ <= 0) return false;
+        if (!test_support::has_ended(pid_, status_)) return true;
         pid_ = -1;
         return false;
     }
