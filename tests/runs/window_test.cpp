@@ -178,8 +178,8 @@ protected:
         return wait_until([&] { return std::filesystem::exists(picture) || !program.running(); }, 300s) &&
                std::filesystem::exists(picture);
     }
-    // Waits until the program's run log says its program has ended: a window then holds
-    // the last picture.
+    // Waits until the program's run log says its program has ended (that line is out at
+    // once); a window without --exit-at-end then holds the last picture.
     static bool logs_its_exit(Process& program, const std::string& log) {
         const auto said = [&] {
             return test_support::capture_so_far(log).find(R"("event":"exit")") != std::string::npos;
@@ -302,9 +302,10 @@ TEST_F(WindowTest, IntroTakesEscDuringItsFlightAndPlaysTheSoundOfItsWavCapture) 
 }
 
 // 2928 refreshes in 41.78 s of wall time, within 1 %, counted from the window's opening
-// to the process's end. The processor time of the program and of the X server is printed
-// for the README. An instrumented, unoptimised build cannot draw the default window in
-// real time, so only the optimised one is held to it.
+// to the exit line of the run log, which is out as the program ends (closing the window
+// and finishing the files afterwards are no part of keeping time). The processor time of the program and of the X
+// server is printed for the README. An instrumented, unoptimised build cannot draw the default window in real time, so
+// only the optimised one is held to it.
 TEST_F(WindowTest, TrailsKeepsRealTimeOverItsWholeRun) {
 #ifdef WINDOW_TEST_SANITIZED
     GTEST_SKIP() << "real time is measured in the optimised build";
@@ -314,11 +315,15 @@ TEST_F(WindowTest, TrailsKeepsRealTimeOverItsWholeRun) {
     auto [trails, window] = start_in_window({TRAILS_BINARY, "--exit-at-end", "--log", log}, {}, "trails");
     ASSERT_FALSE(window.empty()) << trails->output();
     const auto opened = Clock::now();
-    EXPECT_EQ(trails->wait(), 0) << trails->output();
+    ASSERT_TRUE(logs_its_exit(*trails, log)) << trails->output();
     const double seconds = std::chrono::duration<double>(Clock::now() - opened).count();
+    EXPECT_EQ(trails->wait(), 0) << trails->output();
+    const double ended = std::chrono::duration<double>(Clock::now() - opened).count();
     const double server = display.cpu_seconds() - server_before;
-    std::printf("trails in a window: %.3f s; processor %.1f %% of one core, Xvfb %.1f %%\n", seconds,
-                100 * trails->cpu_seconds() / seconds, 100 * server / seconds);
+    std::printf(
+        "trails in a window: %.3f s to its exit, %.3f s to the process's end; processor %.1f %% of one core, "
+        "Xvfb %.1f %%\n",
+        seconds, ended, 100 * trails->cpu_seconds() / ended, 100 * server / ended);
     EXPECT_EQ(count_events(read_run_log(log), "refresh"), 2928u);
     const double expected = 2928 * 359200.0 / 25175000.0;
     EXPECT_NEAR(seconds, expected, expected / 100);
