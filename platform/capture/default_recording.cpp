@@ -16,7 +16,7 @@ namespace {
 
 bool on_path(const std::string& program) {
     const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "");
+    std::istringstream folders(path ? path : "/bin:/usr/bin");  // as posix_spawnp searches
     for (std::string folder; std::getline(folders, folder, ':');)
         if (access(((folder.empty() ? "." : folder) + "/" + program).c_str(), X_OK) == 0) return true;
     return false;
