@@ -36,14 +36,34 @@
 
   // ---- the link to a moment: ?program=NAME&at=N&press=N:CODE… ---------------------
 
+  // In the host's forms: a refresh number from 1 in decimal (as --png N and --press N
+  // take it) and a scan code in hexadecimal after 0x (as --press takes it). Every value
+  // the page cannot take is said, all of them.
   const query = new URLSearchParams(location.search);
-  let program = programs.includes(query.get("program")) ? query.get("program") : "intro";
-  const linkedRefresh = /^[1-9][0-9]{0,8}$/.test(query.get("at") || "") ? Number(query.get("at")) : 0;
+  const linkProblems = [];
+  const largestRefresh = 2 ** 31 - 1;  // what the machine's entry points take
+  function refreshNumber(text) {
+    return /^[0-9]+$/.test(text) && Number(text) >= 1 && Number(text) <= largestRefresh ? Number(text) : 0;
+  }
+  function scanCode(text) {
+    return /^0[xX][0-9a-fA-F]+$/.test(text) && Number(text) <= 0xff ? Number(text) : null;
+  }
+  let program = "intro";
+  for (const name of query.getAll("program")) {
+    if (programs.includes(name)) program = name;
+    else linkProblems.push(`program=${name} is not one of ${programs.join(", ")}; left out.`);
+  }
+  let linkedRefresh = 0;
+  for (const at of query.getAll("at")) {
+    if (refreshNumber(at)) linkedRefresh = refreshNumber(at);
+    else linkProblems.push(`at=${at} is not a refresh number from 1 to ${largestRefresh}; left out.`);
+  }
   const presses = [];
   for (const press of query.getAll("press")) {
-    const match = /^([1-9][0-9]{0,8}):(0x[0-9a-fA-F]{1,2}|[0-9]{1,3})$/.exec(press);
-    if (match && Number(match[2]) <= 0xff) presses.push([Number(match[1]), Number(match[2])]);
-    else say(`press=${press} is not REFRESH:CODE (e.g. 600:0x01); left out`);
+    const [refresh, code] = [press.slice(0, press.indexOf(":")), press.slice(press.indexOf(":") + 1)];
+    if (press.includes(":") && refreshNumber(refresh) && scanCode(code) !== null)
+      presses.push([refreshNumber(refresh), scanCode(code)]);
+    else linkProblems.push(`press=${press} is not N:CODE, a refresh from 1 and a hex scan code (600:0x01); left out.`);
   }
   // For tests: every sample the chip makes in the run is kept (pcPage.recordedSound()).
   const recordSound = query.has("record-sound");
@@ -57,6 +77,7 @@
   let firstPictureSeconds = null;
 
   function say(text) { status.textContent = text; }
+  say(linkProblems.join(" "));
 
   function setState(state) {
     root.dataset.state = state;
@@ -67,7 +88,7 @@
     pauseButton.disabled = !running;
     pauseButton.textContent = state === "paused" ? "Play" : "Pause";
     stopButton.disabled = !running;
-    saveButton.disabled = root.dataset.refresh === "0";
+    saveButton.disabled = root.dataset.picture === "none";
   }
 
   // ---- the sound ------------------------------------------------------------------
@@ -124,8 +145,9 @@
 
   // ---- the runs ---------------------------------------------------------------------
 
-  function newRun() {
+  function newRun(pauseAt) {
     return {
+      linkedRefresh: pauseAt,  // the moment the run is paused at first; 0: none
       instance: null,
       clock: 0,          // virtual seconds reached at the last frame
       lastFrame: null,   // its wall time, seconds; null: the next frame starts the count
@@ -151,12 +173,15 @@
         channel.port1.onmessage = () => { if (run === thisRun) resolve(); };
         channel.port2.postMessage(null);
       }),
-      show: (refresh, rgba) => {
+      // The picture of a refresh, or at the end the screen as the program left it (after
+      // the last refresh, whose number comes with it).
+      show: (refresh, atEnd, rgba) => {
         if (run !== thisRun) return;
         picture.data.set(rgba);
         sourceContext.putImageData(picture, 0, 0);
         drawScreen();
         root.dataset.refresh = String(refresh);
+        root.dataset.picture = atEnd ? "end" : String(refresh);
         saveButton.disabled = false;
         if (firstPictureSeconds === null && clickedAt) firstPictureSeconds = (performance.now() - clickedAt) / 1000;
       },
@@ -174,6 +199,10 @@
         if (run !== thisRun) return;
         stopListening(thisRun);
         setState("ended");
+        const last = Number(root.dataset.refresh);
+        if (thisRun.linkedRefresh <= last) return;
+        const end = `${program} ends after refresh ${last}, before at=${thisRun.linkedRefresh}: shown as it ended.`;
+        say([...linkProblems, end].join(" "));
       },
     };
   }
@@ -198,7 +227,7 @@
 
   async function start(pauseAt) {
     stop();
-    const thisRun = newRun();
+    const thisRun = newRun(pauseAt);
     run = thisRun;
     setState("loading");
     const module = await compiled;
@@ -280,7 +309,7 @@
   }
 
   function savePicture() {
-    const name = `${program}-${root.dataset.refresh}.png`;
+    const name = `${program}-${root.dataset.picture}.png`;
     source.toBlob((blob) => {
       const link = document.createElement("a");
       link.href = URL.createObjectURL(blob);

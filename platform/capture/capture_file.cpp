@@ -1,12 +1,14 @@
 #include "platform/capture/capture_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +47,29 @@ bool is_standard_output_file(const struct stat& info) {
     throw HostError("cannot write " + option + " file '" + path + "': " + why);
 }
 
+// The file a path names once every symbolic link in it is followed, even where the last
+// link dangles (its target is then the file to make); the path itself where it is no link.
+std::string final_target(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::string link(static_cast<size_t>(info.st_size) + 1, '\0');
+        const ssize_t length = readlink(path.c_str(), link.data(), link.size());
+        if (length < 0 || static_cast<size_t>(length) >= link.size()) return path;
+        link.resize(static_cast<size_t>(length));
+        const std::filesystem::path given(path);
+        path = link.front() == '/' || !given.has_parent_path() ? link : (given.parent_path() / link).string();
+    }
+    return path;
+}
+
+// /dev and /proc hold devices and the system's own files, never a capture's: nothing is
+// made or renamed there (/dev/shm, memory for files of one's own, excepted).
+bool is_system_folder(const std::string& folder) {
+    auto within = [&](const std::string& root) { return folder == root || folder.starts_with(root + "/"); };
+    return (within("/dev") && !within("/dev/shm")) || within("/proc");
+}
+
 // The folder a new file of this name goes in, resolved, and the name in it.
 std::pair<std::string, std::string> folder_and_name(const std::string& path) {
     const std::filesystem::path given(path);
@@ -54,15 +79,46 @@ std::pair<std::string, std::string> folder_and_name(const std::string& path) {
     return {resolved, given.filename().string()};
 }
 
-// A new file beside target that no one else has: ".NAME-PID-N.part".
+size_t longest_name(const std::string& folder) {
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<size_t>(longest) : NAME_MAX;
+}
+
+uint32_t fnv1a(const std::string& text) {
+    uint32_t hash = 2166136261u;
+    for (const char c : text) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    return hash;
+}
+
+// The hidden name of a temporary file for name: ".NAME-PID-N.part", or, where that would
+// be longer than the folder takes, NAME cut short (at a character's start) and marked
+// with a hash of the whole name, so that every name that fits has a temporary that fits.
+std::string temporary_name(const std::string& folder, const std::string& name, int n) {
+    const std::string tail = "-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".part";
+    const size_t room = longest_name(folder);
+    if (1 + name.size() + tail.size() <= room) return "." + name + tail;
+    char mark[10];
+    std::snprintf(mark, sizeof mark, "~%08x", fnv1a(name));
+    const size_t fixed = 1 + std::strlen(mark) + tail.size();
+    size_t kept = room > fixed ? std::min(room - fixed, name.size()) : 0;
+    while (kept > 0 && (static_cast<uint8_t>(name[kept]) & 0xC0) == 0x80) --kept;
+    return "." + name.substr(0, kept) + mark + tail;
+}
+
+// A new file beside target that no one else has.
 int create_temporary(const std::string& folder, const std::string& name, std::string& temporary) {
-    const std::string stem = folder + "/." + name + "-" + std::to_string(getpid()) + "-";
     for (int n = 0;; ++n) {
-        temporary = stem;
-        temporary.append(std::to_string(n)).append(".part");
+        temporary = folder + "/" + temporary_name(folder, name, n);
         const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
+}
+
+// Standard output open for writing: a closed one is taken by /dev/null opened for
+// reading at the start, so that it stays unwritable.
+bool standard_output_writable() {
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
 }
 
 }  // namespace
@@ -75,13 +131,15 @@ CaptureFile::CaptureFile(const char* option, const std::string& path) : option_(
     if (exists && S_ISDIR(info.st_mode)) cannot_write(option_, path, "it is a folder");
 
     int fd = -1;
-    if (path == "-" || (exists && is_standard_output_file(info)))
+    if (path == "-" || (exists && is_standard_output_file(info))) {
+        if (!standard_output_writable())
+            cannot_write(option_, path, "standard output is closed (give a file name, or run with it open)");
         fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    else if (exists && !S_ISREG(info.st_mode))
+    } else if (exists && !S_ISREG(info.st_mode))
         fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);  // never created, never emptied
     else
         fd = open_beside(exists ? &info : nullptr);
-    if (fd < 0) cannot_write(option_, path, std::strerror(errno));
+    if (fd < 0) cannot_write(option_, path, failure_reason(errno));
     find_start(fd);
     file_ = fdopen(fd, "wb");
     if (!file_) {
@@ -95,15 +153,22 @@ CaptureFile::CaptureFile(const char* option, const std::string& path) : option_(
 
 int CaptureFile::open_beside(const struct stat* existing) {
     char resolved[PATH_MAX];
-    // Through any links to the real file, so that a link stays a link.
-    const auto [folder, name] =
-        existing && realpath(path_.c_str(), resolved) ? folder_and_name(resolved) : folder_and_name(path_);
+    // Through any links to the real file, a link that dangles to the file it names, so
+    // that a link stays a link.
+    const auto [folder, name] = existing && realpath(path_.c_str(), resolved) ? folder_and_name(resolved)
+                                                                              : folder_and_name(final_target(path_));
     if (folder.empty()) cannot_write(option_, path_, std::strerror(errno));
+    if (is_system_folder(folder))
+        cannot_write(option_, path_,
+                     "no file is made or replaced in " + folder + " (give a device there, or a file elsewhere)");
+    if (name.size() > longest_name(folder)) cannot_write(option_, path_, std::strerror(ENAMETOOLONG));
     target_ = folder + "/" + name;
     if (existing) {
         if (access(target_.c_str(), W_OK) != 0) cannot_write(option_, path_, std::strerror(errno));
         replaces_existing_ = true;
         replaced_mode_ = existing->st_mode & 07777;
+        replaced_owner_ = existing->st_uid;
+        replaced_group_ = existing->st_gid;
         const auto& claimed = claimed_files();
         owns_claimed_ =
             existing->st_size == 0 && std::find(claimed.begin(), claimed.end(), id_of(*existing)) != claimed.end();
@@ -112,7 +177,10 @@ int CaptureFile::open_beside(const struct stat* existing) {
     if (fd < 0) {
         const int error = errno;
         temporary_.clear();
-        cannot_write(option_, path_, std::string(std::strerror(error)) + " (its folder must take a temporary file)");
+        const bool folder_refused = error == EACCES || error == EPERM || error == EROFS;
+        cannot_write(option_, path_,
+                     folder_refused ? failure_reason(error) + " (its folder must take a temporary file beside it)"
+                                    : failure_reason(error));
     }
     return fd;
 }
@@ -133,35 +201,54 @@ void CaptureFile::find_start(int fd) {
 CaptureFile::~CaptureFile() { discard(); }
 
 void CaptureFile::write(const void* data, size_t bytes) {
-    if (file_ && bytes > 0) std::fwrite(data, 1, bytes, file_);  // a short write sets the error flag finish() reads
+    // A short write sets the error flag finish() reads; the first one's reason is kept.
+    if (file_ && bytes > 0 && std::fwrite(data, 1, bytes, file_) < bytes) failed(errno);
 }
 
+void CaptureFile::failed(int error) {
+    if (!write_error_) write_error_ = error ? error : unknown_error;
+}
+
+// Written at the capture's own start without moving the file's offset, which another
+// writer of the same file (a shell's redirection) goes on from.
 void CaptureFile::rewrite_start(const void* data, size_t bytes) {
     if (!file_) return;
-    if (std::fseek(file_, start_, SEEK_SET) != 0) {
-        write_failed_ = true;  // a header that could not be completed fails finish()
-        return;
-    }
-    write(data, bytes);
+    if (std::fflush(file_) != 0) return failed(errno);
+    if (pwrite(fileno(file_), data, bytes, start_) != static_cast<ssize_t>(bytes)) failed(errno);
 }
 
 void CaptureFile::finish() {
     if (!file_) return;
-    if (replaces_existing_) fchmod(fileno(file_), replaced_mode_);
-    const bool written = std::fflush(file_) == 0 && !std::ferror(file_) && !write_failed_;
-    const bool closed = std::fclose(file_) == 0;
+    if (replaces_existing_) {
+        // The owner and group where this process may give them (the group alone where
+        // it belongs to it), then the mode, which a change of owner may have cut.
+        if (fchown(fileno(file_), replaced_owner_, replaced_group_) != 0) fchown(fileno(file_), -1, replaced_group_);
+        fchmod(fileno(file_), replaced_mode_);
+    }
+    if (std::fflush(file_) != 0) failed(errno);
+    if (std::ferror(file_)) failed(0);
+    if (std::fclose(file_) != 0) failed(errno);
     file_ = nullptr;
-    if (!written || !closed) {
-        discard();
-        throw HostError("could not write " + option_ + " file '" + path_ + "' (disk full?)");
+    if (write_error_) {
+        const std::string left = discard_and_tell();
+        const std::string why = write_error_ == unknown_error ? "a write to it failed" : failure_reason(write_error_);
+        throw HostError("could not write " + option_ + " file '" + path_ + "': " + why + left);
     }
     if (temporary_.empty()) return;
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
         const int error = errno;
-        discard();
-        throw HostError("could not put " + option_ + " file '" + path_ + "' in place: " + std::strerror(error));
+        const std::string left = discard_and_tell();
+        throw HostError("could not put " + option_ + " file '" + path_ + "' in place: " + std::strerror(error) + left);
     }
     temporary_.clear();
+}
+
+// Discards, and where the temporary file could not be removed says where it is.
+std::string CaptureFile::discard_and_tell() {
+    const std::string temporary = temporary_;
+    discard();
+    if (temporary.empty() || access(temporary.c_str(), F_OK) != 0) return {};
+    return "; what was written is left in '" + temporary + "' (remove it)";
 }
 
 void CaptureFile::discard() {
@@ -181,30 +268,73 @@ std::string same_file_message(const std::pair<std::string, std::string>& first,
     return second.first + " '" + second.second + "' is the same file as " + first.first + " '" + first.second +
            "': give each capture a file of its own";
 }
+
+std::string standard_error_message(const std::string& option, const std::string& path) {
+    return option + " '" + path +
+           "' is the file standard error goes to, where this run's messages go: give the capture a file of its own";
+}
+
+std::string inode_text(const FileId& id) {
+    return "inode " + std::to_string(id.device) + ":" + std::to_string(id.inode);
+}
+
+// The file standard error goes to, where it is one that a capture would take over (a
+// file, replaced, or a pipe, mixed into): a terminal or other device loses no message.
+std::string standard_error_identity() {
+    struct stat info {};
+    if (fstat(STDERR_FILENO, &info) != 0 || S_ISCHR(info.st_mode)) return {};
+    return inode_text(id_of(info));
+}
 }  // namespace
 
 std::string shared_capture_file(const std::vector<std::pair<std::string, std::string>>& captures) {
     // A file that exists is known by its device and inode, one not made yet by its path
-    // with the folders resolved.
+    // with the links to it and the folders resolved.
     auto identity = [](const std::string& path) {
         FileId id;
         struct stat info {};
         if (path == "-" ? standard_output_id(id) : stat(path.c_str(), &info) == 0) {
             if (path != "-") id = id_of(info);
-            return "inode " + std::to_string(id.device) + ":" + std::to_string(id.inode);
+            return inode_text(id);
         }
         std::error_code ignored;
-        return "path " + std::filesystem::weakly_canonical(std::filesystem::absolute(path), ignored).string();
+        return "path " +
+               std::filesystem::weakly_canonical(std::filesystem::absolute(final_target(path)), ignored).string();
     };
+    const std::string standard_error = standard_error_identity();
     std::vector<std::string> seen;
     for (const auto& [option, path] : captures) {
         const std::string id = identity(path);
+        if (id == standard_error) return standard_error_message(option, path);
         const auto match = std::find(seen.begin(), seen.end(), id);
         if (match != seen.end())
             return same_file_message(captures[static_cast<size_t>(match - seen.begin())], {option, path});
         seen.push_back(id);
     }
     return {};
+}
+
+std::string failure_reason(int error) {
+    std::string text = std::strerror(error);
+    switch (error) {
+        case EMFILE:
+        case ENFILE: return text + " (raise the limit with ulimit -n, or ask for fewer captures at once)";
+        case ENOSPC:
+        case EDQUOT: return text + " (free some space, or write elsewhere)";
+        case EPIPE: return text + " (the program reading it has ended)";
+        case EBADF: return text + " (it is not open for writing)";
+        default: return text;
+    }
+}
+
+int standard_output_error() {
+    if (!standard_output_writable()) return EBADF;
+    struct stat info {};
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    // A pipe's writer sees POLLERR once no reader is left.
+    if (fstat(STDOUT_FILENO, &info) == 0 && S_ISFIFO(info.st_mode) && poll(&out, 1, 0) == 1 && (out.revents & POLLERR))
+        return EPIPE;
+    return 0;
 }
 
 bool is_standard_output(const std::string& path) {

@@ -4,10 +4,13 @@
 // - A regular file (or a name that does not exist yet) is written under a temporary
 //   name beside it and renamed over it only when the capture is complete, so a run that
 //   fails, or never starts, leaves whatever was there untouched. Only that temporary
-//   file, which this run made, is ever removed.
+//   file, which this run made, is ever removed. A symbolic link, even one that dangles,
+//   is followed to the file it names, and that file is the one replaced; nothing is made
+//   or replaced under /dev or /proc.
 // - Anything else (a pipe, a terminal, a device, and "-" for standard output) is written
 //   in place, in order, and never removed. Such a target may not be able to go back to
-//   its start: can_rewrite_start() says whether a header can be completed afterwards.
+//   its start: can_rewrite_start() says whether a header can be completed afterwards,
+//   at the capture's own start, leaving the file's offset where the capture ends.
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -52,6 +55,8 @@ public:
 private:
     int open_beside(const struct stat* existing);
     void find_start(int fd);
+    void failed(int error);
+    std::string discard_and_tell();
 
     std::string option_;
     std::string path_;       // as given
@@ -61,8 +66,11 @@ private:
     bool can_rewrite_start_ = false;
     long start_ = 0;  // where this capture's bytes start in a target written in place
     mode_t replaced_mode_ = 0;
+    uid_t replaced_owner_ = 0;
+    gid_t replaced_group_ = 0;
     bool replaces_existing_ = false;
-    bool write_failed_ = false;
+    static constexpr int unknown_error = -1;
+    int write_error_ = 0;        // the errno of the first write that failed, or unknown_error
     bool owns_claimed_ = false;  // the target is an empty file this run made to claim it
 };
 
@@ -70,6 +78,14 @@ private:
 // standard output); gives a message naming the two where two name the same file (the
 // same device and inode, or for files not made yet the same resolved path), else empty.
 std::string shared_capture_file(const std::vector<std::pair<std::string, std::string>>& captures);
+
+// The system's reason for a failed open or write (errno's text), with what to do where
+// that is clear.
+std::string failure_reason(int error);
+
+// Why standard output cannot be written, where its state shows it: EBADF (closed),
+// EPIPE (a pipe with no reader left); else 0.
+int standard_output_error();
 
 // The path names the program's standard output ("-", /dev/stdout or the very file
 // standard output goes to), so the console should write elsewhere.

@@ -1,8 +1,11 @@
 // The host's main routine: options, captures, front end, the program's run and the
 // finishing of every capture however the run ended.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -117,15 +120,32 @@ void report_default_recording(const char* name, const std::string& path, int64_t
 // The console's text goes to standard output, which may have been closed under the run
 // (a pipe whose reader has gone); false, with a line on stderr, when text was lost.
 bool console_output_written(const char* name) {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-    std::fprintf(
-        stderr, "%s: the console text was lost: standard output could not be written (a pipe with no reader?)\n", name);
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int flush_error = flushed ? 0 : errno;
+    if (flushed && !std::ferror(stdout)) return true;
+    // A write that failed during the run left no reason; the descriptor's state may.
+    const int error = flush_error ? flush_error : standard_output_error();
+    const std::string why = error ? ": " + failure_reason(error) : "";
+    std::fprintf(stderr, "%s: the console text was lost: standard output could not be written%s\n", name, why.c_str());
     return false;
+}
+
+// Standard input, output and error each take a descriptor before anything else opens
+// one, so that a file the run opens never gets number 0, 1 or 2 and the console text or a
+// warning meant for a closed one. A closed one is given /dev/null the other way round
+// (output and error for reading), so that writes to it still fail as on a closed one.
+void hold_standard_descriptors() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        // The lowest free number is fd itself, as those below it are open.
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    }
 }
 
 }  // namespace
 
 int run_program(const Program& program, int argc, char** argv) {
+    hold_standard_descriptors();
     const ParsedOptions parsed = parse_host_options(program, argc, argv);
     if (parsed.exit_status) return *parsed.exit_status;
     HostOptions options = parsed.options;

@@ -42,9 +42,10 @@ void Machine::wait_for_next_retrace() { advance_to(retrace_start(vga_.retraces +
 void Machine::start_refresh() {
     ++vga_.retraces;
     for (const auto& [retrace, code] : scheduled_keys_)
-        if (retrace == vga_.retraces) key_event(code);
+        if (retrace == vga_.retraces) send_scan_code(code);
     const RefreshView view{vga_.retraces, now_, screen()};
     for (auto* observer : observers_) observer->on_refresh(view);
+    if (const auto code = keyboard_.take_next()) send_scan_code(*code);
 }
 
 // A program that reads the same status twice with no time passing between is polling
@@ -148,7 +149,7 @@ void Machine::render_audio_until(VirtualTime t) {
 
 // The keyboard sends the code to its port; the BIOS's keyboard interrupt keeps the make
 // codes in the type-ahead buffer while there is room.
-void Machine::key_event(uint8_t scan_code) {
+void Machine::send_scan_code(uint8_t scan_code) {
     keyboard_.last_scan_code = scan_code;
     if (is_make_code(scan_code) && bios_.type_ahead.size() < type_ahead_capacity) bios_.type_ahead.push_back(scan_code);
 }

@@ -114,7 +114,14 @@ public:
     // Front ends.
     void add_observer(MachineObserver* observer) { observers_.push_back(observer); }
     void add_port_observer(PortObserver* observer) { port_observers_.push_back(observer); }
-    void key_event(uint8_t scan_code);
+    // A key of the host pressed or released: its codes reach port 0x60 one a refresh,
+    // at the end of the refresh's reports to the observers (so a key that came in while
+    // a front end waited at refresh n is read from refresh n on).
+    void key_event(Set1Key key, bool pressed) { keyboard_.queue(key, pressed); }
+    // While inhibited, the keyboard sends none of the keys' codes (and keeps them).
+    void inhibit_keyboard(bool inhibited) { keyboard_.inhibited = inhibited; }
+    // The keyboard sends scan_code now (a scheduled key, or a test's).
+    void send_scan_code(uint8_t scan_code);
     void schedule_key(int64_t retrace, uint8_t scan_code) { scheduled_keys_.emplace_back(retrace, scan_code); }
     void set_opl_chip(std::unique_ptr<OplChip> chip) { opl_chip_ = std::move(chip); }
     void request_stop() { stop_requested_ = true; }  // safe from a signal handler
@@ -166,7 +173,7 @@ private:
     Vga vga_;
     IntervalTimer timer_;
     InterruptController pic_;
-    KeyboardPort keyboard_;
+    Keyboard keyboard_;
     OplPorts opl_;
     std::unique_ptr<OplChip> opl_chip_;
     std::vector<int16_t> audio_scratch_;

@@ -4,9 +4,6 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
-#include <algorithm>
-
-#include "platform/machine/dac_colour.h"
 #include "platform/web/page_keys.h"
 
 namespace platform::web {
@@ -31,8 +28,9 @@ EM_ASYNC_JS(double, page_next_frame, (), { return await Module.page.nextFrame();
 EM_ASYNC_JS(void, page_yield, (), { await Module.page.yield(); });
 // Never returns: the run's stack stays unwound until the page drops the machine.
 EM_ASYNC_JS(void, page_hold_forever, (), { await new Promise(() => {}); });
-EM_JS(void, page_show, (int refresh, const uint32_t* rgba), {
-    Module.page.show(refresh, HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
+// refresh: the refresh shown, or at the end the last one, with at_end.
+EM_JS(void, page_show, (int refresh, bool at_end, const uint32_t* rgba), {
+    Module.page.show(refresh, at_end, HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
 });
 EM_JS(void, page_sound, (const int16_t* samples, int count, bool audible), {
     Module.page.sound(HEAP16.subarray(samples >> 1, (samples >> 1) + count), audible);
@@ -62,9 +60,11 @@ PageFrontEnd::~PageFrontEnd() { stop_key_events(); }
 
 // ---- the machine's reports ---------------------------------------------------------
 
-// The keys that came in while waiting reach the keyboard port one code a refresh, as in
-// the window, so that a program which reads the port once a frame sees every make code.
+// The keys that come in while the page waits go to the machine's keyboard, which sends
+// them on one code a refresh; while the machine runs to a linked moment the keyboard
+// keeps them until the moment is reached.
 void PageFrontEnd::on_refresh(const host::RefreshView& view) {
+    machine_.inhibit_keyboard(fast_forward(view.n));
     if (fast_forward(view.n)) {
         if (emscripten_get_now() - slice_start_ms_ < fast_forward_slice_ms) return;
         page_yield();
@@ -72,16 +72,14 @@ void PageFrontEnd::on_refresh(const host::RefreshView& view) {
         return;
     }
     const double seconds = host::to_seconds(view.t);
-    hold(view.n, seconds, view.screen);
+    held_.hold_refresh(view);
     if (view.n == pause_at_) {
         clock_seconds_ = seconds;  // the page's clock takes over from here
         present_due_picture();
         page_pause(clock_seconds_);
+        paused_here_ = true;
     }
     keep_pace(seconds - machine_lead_seconds);
-    if (scan_codes_.empty()) return;
-    machine_.key_event(scan_codes_.front());
-    scan_codes_.pop_front();
 }
 
 void PageFrontEnd::on_audio(const int16_t* samples, size_t count) {
@@ -89,12 +87,14 @@ void PageFrontEnd::on_audio(const int16_t* samples, size_t count) {
 }
 
 // The last picture, and the rest of the time until it so that the sound queued ahead
-// plays out; then the run holds still until the page drops it.
+// plays out; then the run holds still until the page drops it. A run that ends at the
+// very moment it was paused at keeps the paused refresh's picture until it plays on.
 void PageFrontEnd::on_exit(const host::ExitView& view) {
     const double seconds = host::to_seconds(view.t);
-    hold(machine_.retraces_started(), seconds, view.screen);
+    held_.hold_end(machine_.retraces_started(), view);
     if (fast_forward(machine_.retraces_started())) clock_seconds_ = seconds;
     keep_pace(seconds);
+    if (paused_here_) next_frame();
     present_due_picture();
     page_ended(view.exit_status);
     page_hold_forever();
@@ -103,53 +103,43 @@ void PageFrontEnd::on_exit(const host::ExitView& view) {
 bool PageFrontEnd::key(const char* dom_code, bool pressed) {
     const auto code = page_key(dom_code);
     if (!code) return false;
-    if (code->extended) scan_codes_.push_back(extended_prefix);
-    scan_codes_.push_back(pressed ? code->make : static_cast<uint8_t>(code->make | break_bit));
+    machine_.key_event(*code, pressed);
     return true;
 }
 
 // ---- the clock ---------------------------------------------------------------------
 
-void PageFrontEnd::hold(int64_t n, double seconds, const host::ScreenView& screen) {
-    Picture& picture = held_.emplace_back();
-    picture.n = n;
-    picture.seconds = seconds;
-    picture.graphics = screen.is_graphics();
-    if (picture.graphics) {
-        std::copy_n(screen.video, frame_bytes, picture.pixels.begin());
-        picture.dac = *screen.dac;
-    }
-}
-
 // Yields to the page frame by frame, presenting each held picture as it falls due, until
 // the page's clock reaches until_seconds.
 void PageFrontEnd::keep_pace(double until_seconds) {
-    while (clock_seconds_ < until_seconds) {
-        clock_seconds_ = page_next_frame();
-        present_due_picture();
-    }
+    while (clock_seconds_ < until_seconds) next_frame();
+}
+
+// Waits for the page's next frame (while paused, until it plays on) and presents what is
+// due by then.
+void PageFrontEnd::next_frame() {
+    clock_seconds_ = page_next_frame();
+    paused_here_ = false;
+    present_due_picture();
 }
 
 // Shows the newest held picture that is due; those before it were never on screen.
 void PageFrontEnd::present_due_picture() {
-    auto past = held_.begin();
-    while (past != held_.end() && past->seconds <= clock_seconds_) ++past;
-    if (past == held_.begin()) return;
-    show(*std::prev(past));
-    held_.erase(held_.begin(), past);
+    size_t due = 0;
+    while (due < held_.size() && host::to_seconds(held_[due].t) <= clock_seconds_) ++due;
+    if (due == 0) return;
+    std::unique_ptr<host::Picture> picture = held_.take_newest_of(due);
+    show(*picture);
+    held_.reuse(std::move(picture));
 }
 
-void PageFrontEnd::show(const Picture& picture) {
-    std::array<uint32_t, 256> colours{};
-    colours.fill(0xFF000000u);  // text mode: the page shows nothing of it
-    if (picture.graphics)
-        for (size_t i = 0; i < colours.size(); ++i) {
-            const PaletteEntry& entry = picture.dac[i];
-            colours[i] = 0xFF000000u | uint32_t{host::widen_dac_level(entry.blue)} << 16 |
-                         uint32_t{host::widen_dac_level(entry.green)} << 8 | host::widen_dac_level(entry.red);
-        }
+// Red, green, blue and an opaque alpha in this order in memory, as the canvas takes it.
+void PageFrontEnd::show(const host::Picture& picture) {
+    const auto colours = host::picture_colours(picture, [](uint8_t red, uint8_t green, uint8_t blue) {
+        return 0xFF000000u | uint32_t{blue} << 16 | uint32_t{green} << 8 | red;
+    });
     for (size_t i = 0; i < frame_bytes; ++i) colours_[i] = colours[picture.pixels[i]];
-    page_show(static_cast<int>(picture.n), colours_.data());
+    page_show(static_cast<int>(picture.n), picture.at_end, colours_.data());
 }
 
 void stop_key_events() {

@@ -8,11 +8,11 @@
 // rewinds it there), presents the newest picture due and goes on. So the page's main
 // thread is never held for longer than one frame's worth of emulation.
 
-#include <array>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
 
+#include "platform/front_end/held_pictures.h"
 #include "platform/machine/machine.h"
 
 namespace platform::web {
@@ -35,28 +35,19 @@ public:
     bool key(const char* dom_code, bool pressed);
 
 private:
-    // The screen at one refresh, held until it is due.
-    struct Picture {
-        int64_t n = 0;
-        double seconds = 0;
-        bool graphics = false;
-        std::array<uint8_t, frame_bytes> pixels{};
-        host::Palette dac{};
-    };
-
     bool fast_forward(int64_t n) const { return n < pause_at_; }
-    void hold(int64_t n, double seconds, const host::ScreenView& screen);
     void keep_pace(double until_seconds);
+    void next_frame();
     void present_due_picture();
-    void show(const Picture& picture);
+    void show(const host::Picture& picture);
 
     host::Machine& machine_;
     int64_t pause_at_;
     double slice_start_ms_;     // when the machine last had the page's main thread back
     double clock_seconds_ = 0;  // the page's clock, in virtual seconds, at its last frame
-    std::deque<Picture> held_;
+    bool paused_here_ = false;  // paused at the linked moment, with no frame since
+    host::HeldPictures held_;
     std::vector<uint32_t> colours_ = std::vector<uint32_t>(frame_bytes);  // RGBA, as the canvas takes it
-    std::deque<uint8_t> scan_codes_;  // the keys' codes not yet at the keyboard port
 };
 
 // The page's keys no longer reach the machine (a run the page has dropped).

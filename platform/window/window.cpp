@@ -12,16 +12,16 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <vector>
 
-#include "platform/machine/dac_colour.h"
+#include "platform/front_end/held_pictures.h"
 #include "platform/window/audio_output.h"
 #include "platform/window/frame_pacing.h"
 #include "platform/window/scan_codes.h"
 #include "platform/window/wall_clock_pacer.h"
 #include "platform/window/window.h"
+#include "platform/window/window_manager.h"
 #include "platform/window/window_scaling.h"
 
 namespace platform::host {
@@ -31,25 +31,13 @@ constexpr int default_width = 1280;
 constexpr int default_height = 960;
 constexpr int minimum_height = 240;
 
-// The screen at one moment, held until it is due.
-struct Picture {
-    bool graphics = false;
-    std::array<uint8_t, frame_bytes> pixels{};
-    Palette dac{};
-};
-
 using Colours = std::array<uint32_t, 256>;
 
-// The 32-bit colour of each palette index; in text mode all black, as the front end
-// shows nothing of it.
+// The ARGB colour of each palette index.
 Colours colours_of(const Picture& picture) {
-    Colours colours{};
-    colours.fill(0xFF000000u);
-    if (picture.graphics)
-        colours = widened_palette(picture.dac, [](uint8_t red, uint8_t green, uint8_t blue) {
-            return 0xFF000000u | uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
-        });
-    return colours;
+    return picture_colours(picture, [](uint8_t red, uint8_t green, uint8_t blue) {
+        return 0xFF000000u | uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
+    });
 }
 
 bool is_modifier(SDL_Keycode key) {
@@ -131,11 +119,12 @@ public:
 
 private:
     void open_renderer();
-    void hold(VirtualTime t, const ScreenView& screen);
     bool handle_events() override;
     void show_held(size_t count) override;
     void handle_event(const SDL_Event& event);
     void handle_key(const SDL_KeyboardEvent& key);
+    void set_fullscreen(bool fullscreen);
+    void cover_display(bool cover);
     void close();
     void update_display_rate();
     void show(std::unique_ptr<Picture> picture);
@@ -151,6 +140,8 @@ private:
     std::unique_ptr<AudioOutput> audio_;
     std::unique_ptr<WallClockPacer> pacer_;
     int display_hz_ = 0;
+    bool covering_display_ = false;  // fullscreen with no window manager: the window's own doing
+    SDL_Rect windowed_{};            // and the window's place before
 
     std::unique_ptr<Picture> shown_;  // the picture on screen, and its colours
     Colours shown_colours_{};
@@ -166,13 +157,11 @@ private:
     PixelRect surface_place_;
     std::vector<uint32_t> scaled_;
 
-    std::deque<std::unique_ptr<Picture>> held_;  // in the pacer's order
-    std::vector<std::unique_ptr<Picture>> spare_;
+    HeldPictures held_;  // in the pacer's order
     bool ends_in_graphics_ = false;
     bool closed_ = false;
     bool holding_last_picture_ = false;
     bool key_pressed_ = false;
-    std::deque<uint8_t> scan_codes_;  // the keys' codes not yet at the keyboard port
 };
 
 Window::Window(const Program& program, const WindowSettings& settings, Machine& machine)
@@ -201,9 +190,19 @@ Window::Window(const Program& program, const WindowSettings& settings, Machine& 
     int width = scale ? scale * frame_width : default_width;
     int height = scale ? scale * minimum_height : default_height;
     fit_to_display(program.name, scale, width, height);
+    // With no window manager, a window that starts fullscreen is made covering the
+    // display, its windowed place the centred one.
+    SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height};
+    SDL_Rect display{};
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(program.name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (settings.fullscreen && !has_window_manager() && SDL_GetDisplayBounds(0, &display) == 0) {
+        windowed_ = {display.x + (display.w - width) / 2, display.y + (display.h - height) / 2, width, height};
+        place = display;
+        covering_display_ = true;
+    } else if (settings.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    window_ = SDL_CreateWindow(program.name, place.x, place.y, place.w, place.h, flags);
     if (!window_) {
         failure_ = SDL_GetError();
         return;
@@ -252,42 +251,19 @@ void Window::open_renderer() {
 
 // ---- the pictures ------------------------------------------------------------------
 
-void Window::show_held(size_t count) {
-    for (size_t i = 0; i + 1 < count; ++i) spare_.push_back(std::move(held_[i]));
-    std::unique_ptr<Picture> newest = std::move(held_[count - 1]);
-    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(count));
-    show(std::move(newest));
-}
-
-void Window::hold(VirtualTime t, const ScreenView& screen) {
-    std::unique_ptr<Picture> picture;
-    if (spare_.empty()) {
-        picture = std::make_unique<Picture>();
-    } else {
-        picture = std::move(spare_.back());
-        spare_.pop_back();
-    }
-    picture->graphics = screen.is_graphics();
-    if (picture->graphics) {
-        std::copy_n(screen.video, frame_bytes, picture->pixels.begin());
-        picture->dac = *screen.dac;
-    }
-    held_.push_back(std::move(picture));
-    pacer_->hold(t);
-}
+void Window::show_held(size_t count) { show(held_.take_newest_of(count)); }
 
 // ---- the machine's reports ---------------------------------------------------------
 
-// The keys that came in while waiting reach the keyboard port one code a refresh, so
-// that a program which reads the port once a frame sees the make code of even the
-// shortest press before its break code.
+// The keys that come in while the pacer waits go to the machine's keyboard, which
+// sends them on one code a refresh.
 void Window::on_refresh(const RefreshView& view) {
     if (closed_) return;
-    if (display_shows_refresh(view.n, display_hz_)) hold(view.t, view.screen);
+    if (display_shows_refresh(view.n, display_hz_)) {
+        held_.hold_refresh(view);
+        pacer_->hold(view.t);
+    }
     pacer_->let_machine_reach(view.t);
-    if (scan_codes_.empty()) return;
-    machine_.key_event(scan_codes_.front());
-    scan_codes_.pop_front();
 }
 
 void Window::on_audio(const int16_t* samples, size_t count) {
@@ -300,7 +276,8 @@ void Window::on_audio(const int16_t* samples, size_t count) {
 void Window::on_exit(const ExitView& view) {
     if (closed_) return;
     ends_in_graphics_ = view.screen.is_graphics();
-    hold(view.t, view.screen);
+    held_.hold_end(machine_.retraces_started(), view);
+    pacer_->hold(view.t);
     pacer_->finish_at(view.t);
 }
 
@@ -345,28 +322,49 @@ void Window::handle_event(const SDL_Event& event) {
     }
 }
 
-// Every key but the window's own goes to the keyboard port as its set-1 make or break
-// code, after 0xE0 for the extended keys.
+// Every key but the window's own goes to the machine's keyboard as its set-1 key.
 void Window::handle_key(const SDL_KeyboardEvent& key) {
     const bool pressed = key.type == SDL_KEYDOWN;
     if (is_fullscreen_key(key.keysym)) {
-        if (pressed && !key.repeat) {
-            const bool fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-            SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        }
+        if (pressed && !key.repeat)
+            set_fullscreen(!covering_display_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP));
         return;
     }
     if (pressed && !is_modifier(key.keysym.sym)) key_pressed_ = true;
-    const auto code = set1_key(key.keysym.scancode);
-    if (!code) return;
-    if (code->extended) scan_codes_.push_back(extended_prefix);
-    scan_codes_.push_back(pressed ? code->make : static_cast<uint8_t>(code->make | break_bit));
+    if (const auto code = set1_key(key.keysym.scancode)) machine_.key_event(*code, pressed);
+}
+
+// Fullscreen through the window manager where there is one. Without one the window
+// covers the display itself, so that it has the size SDL lays the picture out for, and
+// goes back to its place after.
+void Window::set_fullscreen(bool fullscreen) {
+    if (covering_display_ || !has_window_manager())
+        cover_display(fullscreen);
+    else
+        SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void Window::cover_display(bool cover) {
+    if (cover == covering_display_) return;
+    if (cover) {
+        SDL_Rect display{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) != 0) return;
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_SetWindowPosition(window_, display.x, display.y);
+        SDL_SetWindowSize(window_, display.w, display.h);
+    } else {
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+    covering_display_ = cover;
 }
 
 // Closing the window stops the machine at its next step; the host then finishes every
 // capture. Closing it on the last picture of a program that has ended only ends the wait.
 void Window::close() {
     closed_ = true;
+    machine_.inhibit_keyboard(true);  // the keys still waiting never reach the program
     if (!holding_last_picture_) machine_.request_stop();
 }
 
@@ -382,7 +380,7 @@ void Window::update_display_rate() {
 void Window::show(std::unique_ptr<Picture> picture) {
     const Colours colours = colours_of(*picture);
     const bool same = shown_ && colours == shown_colours_ && (!picture->graphics || picture->pixels == shown_->pixels);
-    if (shown_) spare_.push_back(std::move(shown_));
+    if (shown_) held_.reuse(std::move(shown_));
     shown_ = std::move(picture);
     shown_colours_ = colours;
     if (!same) redraw();

@@ -21,7 +21,7 @@ struct FlightWatcher : MachineObserver {
         if (first_flight_refresh == 0) first_flight_refresh = view.n;
         const int64_t pass = view.n - first_flight_refresh + 1;
         for (const auto& [key_pass, code] : keys)
-            if (key_pass == pass) machine.key_event(code);
+            if (key_pass == pass) machine.send_scan_code(code);
     }
     Machine& machine;
     std::vector<std::pair<int64_t, uint8_t>> keys;

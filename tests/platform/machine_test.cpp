@@ -245,14 +245,49 @@ TEST_F(MachineTest, HeapGivesDistinctFramesUntilMemoryRunsOut) {
 }
 
 TEST_F(MachineTest, KeyboardPortHoldsTheLastCodeAndTheFlushEmptiesTheBuffer) {
-    machine.key_event(0x01);
-    machine.key_event(0x81);
-    machine.key_event(0x1E);
+    machine.send_scan_code(0x01);
+    machine.send_scan_code(0x81);
+    machine.send_scan_code(0x1E);
     EXPECT_EQ(in_port(port::keyboard_data), 0x1E);
     EXPECT_EQ(machine.type_ahead_count(), 2u);  // releases are not typed
     flush_keyboard();
     EXPECT_EQ(machine.type_ahead_count(), 0u);
     EXPECT_EQ(in_port(port::keyboard_data), 0x1E);  // the flush does not touch the port
+}
+
+// A front end reports its keys while it waits at a refresh: the keyboard sends the codes
+// one a refresh, the first at the end of that refresh's reports, and keeps them while
+// it is inhibited.
+TEST_F(MachineTest, ReportedKeysReachThePortOneCodeARefresh) {
+    struct KeyAtRefresh : MachineObserver {
+        Machine* machine = nullptr;
+        std::vector<uint8_t> port_at_report;  // what the port read while each refresh was reported
+        void on_refresh(const RefreshView& view) override {
+            port_at_report.push_back(machine->in_port(port::keyboard_data));
+            if (view.n == 2) {
+                machine->key_event({0x48, true}, true);  // Up: 0xE0 0x48
+                machine->key_event({0x48, true}, false);
+            }
+        }
+    } front_end;
+    front_end.machine = &machine;
+    machine.add_observer(&front_end);
+    std::vector<uint8_t> port_after;
+    for (int64_t n = 1; n <= 6; ++n) {
+        machine.advance_to(retrace_start(n));
+        port_after.push_back(in_port(port::keyboard_data));
+    }
+    EXPECT_EQ(port_after, (std::vector<uint8_t>{0x00, 0xE0, 0x48, 0xE0, 0xC8, 0xC8}));
+    EXPECT_EQ(front_end.port_at_report, (std::vector<uint8_t>{0x00, 0x00, 0xE0, 0x48, 0xE0, 0xC8}));
+    EXPECT_EQ(machine.type_ahead_count(), 1u);  // the make code 0x48 alone is typed
+
+    machine.inhibit_keyboard(true);
+    machine.key_event({0x01, false}, true);
+    machine.advance_to(retrace_start(8));
+    EXPECT_EQ(in_port(port::keyboard_data), 0xC8);
+    machine.inhibit_keyboard(false);
+    machine.advance_to(retrace_start(9));
+    EXPECT_EQ(in_port(port::keyboard_data), 0x01);
 }
 
 TEST_F(MachineTest, ScheduledKeyReachesThePortAtItsRetrace) {

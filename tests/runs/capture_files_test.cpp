@@ -3,8 +3,10 @@
 // and standard output takes a WAV, DRO or MP4 as a stream. Every device and pipe here
 // is the test's own, made in its folder.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/sound_analysis.h"
 
 namespace {
@@ -47,6 +50,33 @@ protected:
 
 const std::string flag = std::string(FLAG_BINARY) + " --headless";
 const std::string intro = std::string(INTRO_BINARY) + " --headless";
+const std::string trails = std::string(TRAILS_BINARY) + " --headless";
+
+std::string flag_with(const std::string& args) { return flag + " " + args; }
+
+// Every line of the text is a run log record (no console text or message among them).
+bool only_log_records(const std::string& text) {
+    size_t lines = 0;
+    for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1, ++lines)
+        if (text.compare(at, 9, "{\"event\":") != 0) return false;
+    return lines > 0 && text.back() == '\n';
+}
+
+// The test's own open descriptors past standard error (a child must not keep them where
+// it may open only a few).
+std::vector<int> descriptors_above_standard() {
+    std::vector<int> fds;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        fds.push_back(std::stoi(entry.path().filename().string()));
+    std::erase_if(fds, [](int fd) { return fd <= 2 || fcntl(fd, F_GETFD) < 0; });  // the listing's own is closed
+    return fds;
+}
+
+std::string repeated(const std::string& part, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i) text += part;
+    return text;
+}
 
 TEST_F(CaptureFiles, AFailedOrUnstartedRunLeavesEveryFileAndDeviceAsItWas) {
     const bool root = geteuid() == 0;
@@ -150,6 +180,253 @@ TEST_F(CaptureFiles, MorePicturesThanOpenFilesAreAllWritten) {
     ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0666), 0);
     ASSERT_EQ(shell("cat fifo > fifo.png & " + flag + " --png 300:fifo && wait $!"), 0);
     EXPECT_EQ(read_bytes(dir + "/fifo.png"), read_bytes(dir + "/flag.png"));
+}
+
+// With standard output or error closed, the first file the run opens would get its number
+// and with it the console text or a warning; standard output named as a capture is then
+// an error, and a link to it ("out", the test's own /dev/stdout) is never replaced.
+TEST_F(CaptureFiles, ClosedStandardDescriptorsNeverBecomeACaptureFile) {
+    ASSERT_EQ(shell("ln -s /proc/self/fd/1 out"), 0);
+    struct Case {
+        std::string command;
+        int status;
+        const char* log;  // a run log that must hold nothing but records, or null
+    };
+    const std::vector<Case> cases{
+        // The console text (trails's run-time error) is lost, and said so on stderr.
+        {trails + " --memory 100000 --log x.jsonl >&-", 1, "x.jsonl"},
+        {trails + " --memory 100000 --log x.jsonl --png 5:x.png <&- >&- 2>&-", 1, "x.jsonl"},
+        // The warning of a press never made, written while the log is still open.
+        {flag + " --log x.jsonl --press 99999:0x01 2>&-", 0, "x.jsonl"},
+        {flag + " --log - >&-", 1, nullptr},
+        {flag + " --log out >&-", 1, nullptr},
+        {flag + " --wav out --log x.jsonl >&-", 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto run = sh(c.command);
+        EXPECT_EQ(run.status, c.status) << c.command << "\n" << run.err;
+        if (c.log) {
+            EXPECT_TRUE(only_log_records(text_of(dir + "/" + c.log))) << c.command;
+        } else {
+            EXPECT_NE(run.err.find("standard output is closed"), std::string::npos) << c.command;
+        }
+        EXPECT_TRUE(kind_is("out", S_IFLNK)) << c.command;
+        std::filesystem::remove(dir + "/x.jsonl");
+    }
+}
+
+// A link is written through to the file it names, also where that file does not exist
+// yet, through a chain of links and from another folder; nothing is made in /dev.
+TEST_F(CaptureFiles, ALinkIsWrittenThroughToItsTargetEvenWhereItDangles) {
+    struct Case {
+        std::string setup;
+        std::string link;
+        std::string target;
+    };
+    const std::vector<Case> cases{
+        {"ln -s new.log dangling.log", "dangling.log", "new.log"},
+        {"ln -s middle.log first.log && ln -s last.log middle.log", "first.log", "last.log"},
+        {"mkdir sub && ln -s sub/inner.log into.log", "into.log", "sub/inner.log"},
+        {"mkdir other && ln -s ../up.log other/up.log", "other/up.log", "up.log"},
+        {"echo old > kept.log && ln -s \"$PWD/kept.log\" absolute.log", "absolute.log", "kept.log"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(shell(c.setup), 0) << c.setup;
+        const auto run = sh(flag + " --log " + c.link);
+        EXPECT_EQ(run.status, 0) << c.setup << "\n" << run.err;
+        EXPECT_TRUE(kind_is(c.link, S_IFLNK)) << c.setup;
+        EXPECT_TRUE(kind_is(c.target, S_IFREG)) << c.setup;
+        EXPECT_TRUE(only_log_records(text_of(dir + "/" + c.target))) << c.setup;
+    }
+    // Two names of one file not made yet, the link and its target, are one file.
+    EXPECT_EQ(shell("ln -s later.log soon.log && " + flag + " --log soon.log --wav later.log"), 2);
+    // A name of this test's own, removed again should a faulty run have made it.
+    const std::string in_dev = "/dev/capture-test-" + std::to_string(getpid()) + ".log";
+    for (const std::string& name : {in_dev, std::string("/proc/self/capture-test.log")}) {
+        const auto run = sh(flag_with("--log " + name));
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_FALSE(std::filesystem::exists(name)) << name;
+    }
+    std::filesystem::remove(in_dev);
+}
+
+// Standard output redirected to a file that others write after (or before) the capture:
+// a WAV's header, completed at the end, goes to the capture's own start and the file's
+// offset is left where the capture ended.
+TEST_F(CaptureFiles, AWavOnAFileSharedWithOtherWritersEndsWhereItsSamplesEnd) {
+    ASSERT_EQ(shell(flag + " --wav alone.wav"), 0);
+    const std::string wav = text_of(dir + "/alone.wav");
+    auto streamed = wav;  // the lengths of a stream, where the header cannot be gone back to
+    for (size_t at : {4, 40}) streamed.replace(at, 4, "\xFF\xFF\xFF\xFF");
+    struct Case {
+        std::string command;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"{ " + flag + " --wav -; echo TAIL; } > f.bin", wav + "TAIL\n"},
+        {"{ echo HEAD; " + flag + " --wav -; } > f.bin", "HEAD\n" + wav},
+        {"{ " + flag + " --wav -; " + flag + " --wav -; } > f.bin", wav + wav},
+        {"echo HEAD > f.bin && " + flag + " --wav - >> f.bin && echo TAIL >> f.bin", "HEAD\n" + streamed + "TAIL\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(shell(c.command), 0) << c.command;
+        EXPECT_TRUE(text_of(dir + "/f.bin") == c.expected) << c.command;
+    }
+}
+
+// A name as long as the folder takes has a temporary file that fits beside it.
+TEST_F(CaptureFiles, NamesAsLongAsTheFolderTakesAreWritten) {
+    struct statvfs folder {};
+    ASSERT_EQ(statvfs(dir.c_str(), &folder), 0);
+    const size_t longest = folder.f_namemax;
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"--log ", repeated("l", longest)},
+        {"--log ", repeated("l", longest - 12)},
+        {"--wav ", repeated("w", longest - 1)},
+        {"--png 300:", repeated("p", longest - 16)},
+        {"--dro ", repeated("\xC3\xA9", longest / 2)},  // é, cut short only at a character's start
+    };
+    for (const auto& [option, name] : cases) {
+        const auto run = sh(flag_with(option + name));
+        EXPECT_EQ(run.status, 0) << option << " " << name.size() << "\n" << run.err;
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/" + name)) << option << " " << name.size();
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << name.size();
+        std::filesystem::remove(dir + "/" + name);
+    }
+    const auto too_long = sh(flag + " --log " + repeated("x", longest + 1));
+    EXPECT_EQ(too_long.status, 1);
+    EXPECT_NE(too_long.err.find("File name too long"), std::string::npos) << too_long.err;
+    EXPECT_EQ(too_long.err.find("temporary"), std::string::npos) << too_long.err;
+}
+
+// Each failure says the reason the system gave, never a guess at another.
+TEST_F(CaptureFiles, AFailureSaysTheReasonTheSystemGave) {
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_TRUE(make_device("full", 1, 7));
+    }
+    struct Case {
+        std::string command;
+        std::string said;
+        bool needs_devices;
+    };
+    const std::vector<Case> cases{
+        {flag + " --wav - | head -c 1 > /dev/null", "could not write --wav file '-': Broken pipe", false},
+        {trails + " --memory 100000 | true", "standard output could not be written: Broken pipe", false},
+        {flag + " --log none/x.jsonl", "'none/x.jsonl': No such file or directory", false},
+        {flag + " --wav - > full", "could not write --wav file '-': No space left on device", true},
+        {flag + " --log full", "could not write --log file 'full': No space left on device", true},
+    };
+    for (const auto& c : cases) {
+        if (c.needs_devices && !root) continue;
+        const auto run = sh(c.command);
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.command << "\n" << run.err;
+        for (const char* guess : {"?)", "its folder must take"})
+            EXPECT_EQ(run.err.find(guess), std::string::npos) << c.command << "\n" << run.err;
+    }
+    // Descriptors for 0, 1, 2 and one capture: the second capture's temporary file is
+    // refused for the limit, not for its folder. (The sanitizers' own checks need free
+    // descriptors, and report a false fault where none is left.)
+    if (test_support::sanitized_build) GTEST_SKIP() << "an instrumented program cannot run with no descriptor free";
+    test_support::Child child({FLAG_BINARY, "--headless", "--log", "x.jsonl", "--wav", "x.wav"});
+    child.folder = dir;
+    child.close_in_child = descriptors_above_standard();
+    child.open_files_limit = 4;
+    const auto limited = test_support::run(child);
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_NE(limited.err.find("'x.wav': Too many open files (raise"), std::string::npos) << limited.err;
+    EXPECT_EQ(limited.err.find("its folder"), std::string::npos) << limited.err;
+    if (!root) GTEST_SKIP() << "the device cases need root (mknod)";
+}
+
+// A capture on the file standard error goes to would take the run's messages with it
+// (a file replaced under them, a pipe mixed into): refused before anything runs. A
+// terminal or another device loses nothing.
+TEST_F(CaptureFiles, ACaptureOnStandardErrorsFileIsRefused) {
+    struct Case {
+        std::string command;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {flag + " --log /dev/stderr 2> err.txt", 2},
+        {flag + " --log err.txt 2> err.txt", 2},
+        {flag + " --log - > err.txt 2>&1", 2},
+        {"ln -s err.txt link.txt && " + flag + " --wav link.txt 2> err.txt", 2},
+        {"mkfifo pipe; cat pipe > err.txt & " + flag + " --wav - > pipe 2>&1; s=$?; wait; exit $s", 2},
+        {flag + " --log /dev/stderr 2> /dev/null", 0},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir + "/link.txt");
+        EXPECT_EQ(shell(c.command), c.status) << c.command;
+        if (c.status == 2) {
+            EXPECT_NE(text_of(dir + "/err.txt").find("standard error"), std::string::npos) << c.command;
+        }
+    }
+}
+
+// A replaced file keeps its owner and group as well as its mode, where the run may give
+// them (as root).
+TEST_F(CaptureFiles, AReplacedFileKeepsItsOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
+    struct Case {
+        uid_t owner;
+        gid_t group;
+        const char* mode;
+    };
+    const std::vector<Case> cases{{1234, 5678, "640"}, {0, 4321, "604"}, {4321, 0, "2775"}};
+    for (const auto& c : cases) {
+        const std::string path = dir + "/owned.wav";
+        ASSERT_EQ(shell(std::string("echo old > owned.wav && chmod ") + c.mode + " owned.wav"), 0);
+        ASSERT_EQ(chown(path.c_str(), c.owner, c.group), 0);
+        struct stat before {};
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        ASSERT_EQ(shell(flag + " --wav owned.wav"), 0);
+        struct stat after {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, c.owner);
+        EXPECT_EQ(after.st_gid, c.group);
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.mode;
+    }
+}
+
+// A shell script: flag run as user in a folder "run" of its own, its log's temporary file
+// made, held while it opens a named pipe for --wav; change is made then, and the run let go.
+std::string run_held_at_a_pipe(const std::string& user, const std::string& change) {
+    const std::string as_user = "setpriv --reuid " + user + " --regid " + user + " --clear-groups ";
+    return "chmod 755 . && mkdir run && chown " + user + ":" + user + " run && mkfifo -m 666 gate && cd run && { " +
+           as_user + flag + " --log x.log --wav ../gate & } && " +
+           "until ls .x.log-*.part >/dev/null 2>&1; do sleep 0.01; done && " + change +
+           " && cat ../gate > /dev/null; wait $!";
+}
+
+// The rename at the end refused: the temporary file is removed, and only where even that
+// is refused (a folder made read-only during the run) does the message name it. The run
+// is held while it opens a named pipe, its log's temporary file already made.
+TEST_F(CaptureFiles, ARenameRefusedAtTheEndRemovesOrNamesTheTemporary) {
+    if (geteuid() != 0) GTEST_SKIP() << "the run as another user needs root (setpriv)";
+    struct Case {
+        std::string as;      // the user the run is, and its folder's owner
+        std::string change;  // made in the folder while the run waits
+        std::string said;
+        bool left;
+    };
+    const std::vector<Case> cases{
+        {"0", "mkdir x.log && touch x.log/in", "in place: Is a directory", false},
+        {"65534", "chmod a-w .", "in place: Permission denied; what was written is left in '" + dir + "/run/.x.log-",
+         true},
+    };
+    for (const auto& c : cases) {
+        const auto run = sh(run_held_at_a_pipe(c.as, c.change));
+        EXPECT_EQ(run.status, 1) << c.change;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.change << "\n" << run.err;
+        bool left = false;
+        for (const auto& entry : std::filesystem::directory_iterator(dir + "/run"))
+            left = left || entry.path().filename().string().ends_with(".part");
+        EXPECT_EQ(left, c.left) << c.change;
+        ASSERT_EQ(shell("chmod 755 run && rm -rf run gate"), 0);
+    }
 }
 
 }  // namespace

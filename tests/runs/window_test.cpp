@@ -1,7 +1,8 @@
 // The programs in a window, in real time, each test on an X server of its own (Xvfb on
 // a free display), watched and driven with the standard X tools: a screenshot of flag's
-// window, Esc sent to intro during its flight with the sound played through SDL's disk
-// audio driver, and trails keeping real time and holding its last picture.
+// window, in a window and fullscreen with no window manager, Esc sent to intro during its
+// flight with the sound played through SDL's disk audio driver, and trails keeping real
+// time and holding its last picture.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -111,6 +112,58 @@ private:
     rusage usage_{};
 };
 
+// The 320 × 200 picture that fills a 1280 × 960 screenshot, each source pixel 4 screen
+// pixels wide and 4.8 high: sampled at the centre of every source pixel, as palette
+// indices of the default palette. problem says why a screenshot is not such a picture.
+struct ScreenPicture {
+    std::vector<uint8_t> video;
+    std::map<uint8_t, int> colours;  // how many pixels of each index
+    std::string problem;
+};
+
+ScreenPicture full_screen_picture(const std::vector<uint8_t>& shot) {
+    ScreenPicture picture;
+    if (shot.empty()) return {{}, {}, "no screenshot"};
+    auto pixel = [&](int x, int y) {
+        const uint8_t* p = &shot[(static_cast<size_t>(y) * 1280 + x) * 3];
+        return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    };
+    // Across, the enlargement is by exactly 4: no column is blended.
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 1280; x += 4)
+            for (int i = 1; i < 4; ++i)
+                if (pixel(x + i, y) != pixel(x, y))
+                    return {{}, {}, "blended at " + std::to_string(x + i) + "," + std::to_string(y)};
+    std::map<uint32_t, uint8_t> index_of;
+    const auto& palette = platform::host::default_vga_palette();
+    for (int i = 255; i >= 0; --i) {
+        const auto& e = palette[static_cast<size_t>(i)];
+        using platform::host::widen_dac_level;
+        index_of[uint32_t{widen_dac_level(e.red)} << 16 | uint32_t{widen_dac_level(e.green)} << 8 |
+                 widen_dac_level(e.blue)] = static_cast<uint8_t>(i);
+    }
+    picture.video.resize(64000);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const uint32_t rgb = pixel(x * 4 + 2, static_cast<int>((y + 0.5) * 4.8));
+            if (!index_of.count(rgb))
+                return {{}, {}, "no palette colour at " + std::to_string(x) + "," + std::to_string(y)};
+            picture.video[static_cast<size_t>(y) * 320 + x] = index_of[rgb];
+            ++picture.colours[index_of[rgb]];
+        }
+    return picture;
+}
+
+// The refresh of the run log whose video memory the picture is; 0 for none.
+int64_t refresh_showing(const std::string& log, const std::vector<uint8_t>& video) {
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08lx", crc32(0, video.data(), static_cast<uInt>(video.size())));
+    int64_t shown = 0;
+    for (const auto& event : read_run_log(log))
+        if (event.at("event") == "refresh" && event.value("video_crc32", "") == crc) shown = event.at("n");
+    return shown;
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -186,6 +239,36 @@ protected:
         };
         return wait_until([&] { return said() || !program.running(); }, 300s) && said();
     }
+    // The window's place and size ("X,Y WxH") once it is `wanted`, or as it is when
+    // the program ends (or a limit far beyond the change's time has passed).
+    std::string wait_for_geometry(const std::string& window, const std::string& wanted, Process& program) {
+        std::string geometry;
+        wait_until(
+            [&] {
+                std::map<std::string, std::string> shell;
+                std::istringstream lines(tool({"xdotool", "getwindowgeometry", "--shell", window}));
+                for (std::string line; std::getline(lines, line);)
+                    if (line.find('=') != std::string::npos)
+                        shell[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+                geometry = shell["X"] + "," + shell["Y"] + " " + shell["WIDTH"] + "x" + shell["HEIGHT"];
+                return geometry == wanted || !program.running();
+            },
+            120s);
+        return geometry;
+    }
+    // A screenshot that is a whole picture filling the screen, once the window has drawn
+    // one, or the last one taken when the program ends (or the limit has passed).
+    ScreenPicture wait_for_full_screen_picture(Process& program) {
+        ScreenPicture picture{{}, {}, "the program ended first"};
+        wait_until(
+            [&] {
+                if (!program.running()) return true;
+                picture = full_screen_picture(screenshot());
+                return picture.problem.empty();
+            },
+            120s, 0ms);
+        return picture;
+    }
     // The whole screen, 1280 × 960 of 8-bit red, green, blue.
     std::vector<uint8_t> screenshot() {
         const std::string path = dir + "/shot.ppm";
@@ -206,9 +289,9 @@ protected:
 };
 
 // flag's picture, asked for at 9 times 320 × 240 on a 1280 × 960 screen, in the largest
-// window that fits, 1280 × 960: each source pixel 4 screen pixels wide and 4.8 high.
-// Sampled at the centre of every source pixel, the screen gives back in the default
-// palette exactly the video memory of one of the run's refreshes.
+// window that fits, 1280 × 960: sampled at the centre of every source pixel, the screen
+// gives back in the default palette exactly the video memory of one of the run's
+// refreshes.
 TEST_F(WindowTest, FlagShowsTheSharplyScaledPictureOfARefreshInAWindowThatFits) {
     const std::string log = dir + "/run.jsonl";
     // flag makes no sound, so it leaves the sound device alone: one that cannot be opened
@@ -218,47 +301,39 @@ TEST_F(WindowTest, FlagShowsTheSharplyScaledPictureOfARefreshInAWindowThatFits) 
                                           {"SDL_AUDIODRIVER=none-such"}, "flag");
     ASSERT_FALSE(window.empty()) << flag->output();
     ASSERT_TRUE(reaches(*flag, waving)) << flag->output();
-    const std::vector<uint8_t> shot = screenshot();
+    const ScreenPicture picture = full_screen_picture(screenshot());
     EXPECT_EQ(flag->wait(), 0) << flag->output();  // and it closes its window in text mode by itself
     EXPECT_EQ(flag->output().find("audio"), std::string::npos) << flag->output();
     EXPECT_NE(flag->output().find("the window is 1280 x 960 (--scale 4)"), std::string::npos) << flag->output();
-    ASSERT_FALSE(shot.empty());
-    auto pixel = [&](int x, int y) {
-        const uint8_t* p = &shot[(static_cast<size_t>(y) * 1280 + x) * 3];
-        return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-    };
+    ASSERT_EQ(picture.problem, "");
+    EXPECT_EQ(picture.colours.size(), 4u);  // black, and the flag's red, white and blue
+    for (uint8_t index : {uint8_t{9}, uint8_t{12}, uint8_t{15}})
+        EXPECT_GT(picture.colours.at(index), 100) << int(index);
+    EXPECT_GT(refresh_showing(log, picture.video), 100) << "the screen matches no refresh of the run";
+}
 
-    // Across, the enlargement is by exactly 4: no column is blended.
-    for (int y = 0; y < 960; ++y)
-        for (int x = 0; x < 1280; x += 4)
-            for (int i = 1; i < 4; ++i) ASSERT_EQ(pixel(x + i, y), pixel(x, y)) << x + i << "," << y;
-
-    std::map<uint32_t, uint8_t> index_of;
-    const auto& palette = platform::host::default_vga_palette();
-    for (int i = 255; i >= 0; --i) {
-        const auto& e = palette[static_cast<size_t>(i)];
-        using platform::host::widen_dac_level;
-        index_of[uint32_t{widen_dac_level(e.red)} << 16 | uint32_t{widen_dac_level(e.green)} << 8 |
-                 widen_dac_level(e.blue)] = static_cast<uint8_t>(i);
+// Fullscreen on an X server with no window manager (the test's bare Xvfb): the window
+// itself covers the screen, from the start (--fullscreen) and after F11, and its picture
+// is laid out for that size, a refresh's picture filling the screen; F11 in between
+// gives the window its own size and place back.
+TEST_F(WindowTest, FullscreenWithNoWindowManagerCoversTheScreenAndF11GoesBack) {
+    const std::string log = dir + "/run.jsonl";
+    auto [flag, window] = start_in_window({FLAG_BINARY, "--scale", "1", "--fullscreen", "--log", log},
+                                          {"SDL_AUDIODRIVER=none-such"}, "flag");
+    ASSERT_FALSE(window.empty()) << flag->output();
+    const std::string full = "0,0 1280x960", own = "480,360 320x240";
+    EXPECT_EQ(wait_for_geometry(window, full, *flag), full);
+    const ScreenPicture first = wait_for_full_screen_picture(*flag);
+    press(window, "F11");
+    EXPECT_EQ(wait_for_geometry(window, own, *flag), own);
+    press(window, "F11");
+    EXPECT_EQ(wait_for_geometry(window, full, *flag), full);
+    const ScreenPicture again = wait_for_full_screen_picture(*flag);
+    EXPECT_EQ(flag->wait(), 0) << flag->output();
+    for (const ScreenPicture* picture : {&first, &again}) {
+        ASSERT_EQ(picture->problem, "");
+        EXPECT_GT(refresh_showing(log, picture->video), 0) << "the screen matches no refresh of the run";
     }
-    std::vector<uint8_t> video(64000);
-    std::map<uint8_t, int> colours;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) {
-            const uint32_t rgb = pixel(x * 4 + 2, static_cast<int>((y + 0.5) * 4.8));
-            ASSERT_TRUE(index_of.count(rgb)) << std::hex << rgb << " at " << std::dec << x << "," << y;
-            video[static_cast<size_t>(y) * 320 + x] = index_of[rgb];
-            ++colours[index_of[rgb]];
-        }
-    EXPECT_EQ(colours.size(), 4u);  // black, and the flag's red, white and blue
-    for (uint8_t index : {uint8_t{9}, uint8_t{12}, uint8_t{15}}) EXPECT_GT(colours[index], 100) << int(index);
-
-    char crc[9];
-    std::snprintf(crc, sizeof crc, "%08lx", crc32(0, video.data(), static_cast<uInt>(video.size())));
-    int64_t shown = 0;
-    for (const auto& event : read_run_log(log))
-        if (event.at("event") == "refresh" && event.value("video_crc32", "") == crc) shown = event.at("n");
-    EXPECT_GT(shown, 100) << "the screen matches no refresh of the run";
 }
 
 // Esc from the X server ends intro's flight early; the run goes on to its end and closes

@@ -55,7 +55,7 @@ test("flag plays after a click, at 4:3 and sharp", async () => {
   const box = await page.locator("#screen").boundingBox();
   assert.deepEqual([box.width, box.height], [960, 720]);
   const shot = decodePng(await page.screenshot({ clip: box }));
-  const picture = decodePng(await savePicture(page));  // flag keeps its colours throughout
+  const picture = decodePng((await savePicture(page)).bytes);  // flag keeps its colours throughout
   // Across, each source column is three equal columns: at most 319 changes. Down, rows
   // are blended only at the seams, so most lit pixels show the picture's colours as they
   // are, where filtering all the way from 320 × 200 would blend nearly every one.

@@ -81,13 +81,13 @@ export async function waitForState(page, states, timeout = 120000) {
   return pageState(page);
 }
 
-// Clicks "Save picture" and gives the downloaded file's bytes.
+// Clicks "Save picture" and gives the downloaded file's name and bytes.
 export async function savePicture(page) {
   const [download] = await Promise.all([
     page.waitForEvent("download"),
     page.getByRole("button", { name: "Save picture" }).click(),
   ]);
-  return readFileSync(await download.path());
+  return { name: download.suggestedFilename(), bytes: readFileSync(await download.path()) };
 }
 
 // Runs a program headless with args in a fresh folder, which files(dir) may name
