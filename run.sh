@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs a program (intro unless named first), or
-# builds the page and serves it on this machine (web; port 8080 or the next free one):
+# builds the page and serves it on this machine (web; port 8080 or the next free one),
+# its address opening the program named:
 #   ./run.sh [intro|flag|trails] [host options...]
-#   ./run.sh web [PORT]
+#   ./run.sh web [intro|flag|trails] [PORT]
 # or builds the DOS files and runs one in DOSBox's window (intro unless named):
 #   ./run.sh dos [intro|flag|trails]
 # or runs one on a second PC, QEMU's, with the project's boot loader in place of DOS:
 #   ./run.sh qemu [intro|flag|trails]
-# The build happens in the project folder; a program runs in the caller's folder, so
-# relative capture paths land where the caller stands. The build of a program says one
-# line on stderr, and shows its output only when it fails.
+# The build happens in the project folder (in the user's cache folder where the project
+# folder cannot be written); a program runs in the caller's folder, so relative capture
+# paths land where the caller stands. The build of a program says one line on stderr,
+# and shows its output only when it fails; a failed build runs nothing.
 set -euo pipefail
 project=$(cd "$(dirname "$0")" && pwd)
-build="$project/build/release"
 
 program=intro
 case "${1:-}" in
@@ -26,11 +27,28 @@ case "${1:-}" in
     ;;
 esac
 
+# What web takes, checked before anything is built: a program to open and a port, each
+# at most once, in either order.
+if [ "$program" = web ]; then
+  page_program="" port=""
+  for arg in "${@:2}"; do
+    if [[ -z "$page_program" && "$arg" =~ ^(intro|flag|trails)$ ]]; then
+      page_program=$arg
+    elif [[ -z "$port" && "$arg" =~ ^[0-9]{1,5}$ ]] && ((10#$arg <= 65535)); then
+      port=$((10#$arg))
+    else
+      echo "run.sh: web takes a program to open (intro, flag or trails) and a port (0 to 65535)," \
+        "each at most once; not '$arg'" >&2
+      exit 2
+    fi
+  done
+fi
+
 "$project/scripts/install-deps" >&2
 if [ "$program" = web ]; then
   cd "$project"
   scripts/build-web
-  exec node scripts/serve-web.mjs build/web "${2:-8080}"
+  exec node scripts/serve-web.mjs build/web "${port:-8080}" ${page_program:+"$page_program"}
 fi
 if [ "$program" = dos ]; then
   dos_program=${2:-intro}
@@ -52,8 +70,20 @@ fi
 if [ "$program" = qemu ]; then
   exec "$project/scripts/run-qemu" "${@:2}"
 fi
-build_log="$project/build/run-sh-build.log"
-mkdir -p "$project/build"
+# The project's build folder where it can be written, else one of this project's own in
+# the user's cache folder.
+build_root="$project/build"
+if ! { mkdir -p "$build_root" && [ -w "$build_root" ]; } 2>/dev/null; then
+  cache="${XDG_CACHE_HOME:-${HOME:-}/.cache}/pc-programs/$(printf %s "$project" | cksum | cut -d' ' -f1)"
+  if ! { mkdir -p "$cache" && [ -w "$cache" ]; } 2>/dev/null; then
+    echo "run.sh: nowhere to build: neither $build_root nor $cache can be written (set XDG_CACHE_HOME to a folder you can write)" >&2
+    exit 1
+  fi
+  echo "run.sh: $build_root cannot be written; building in $cache" >&2
+  build_root=$cache
+fi
+build="$build_root/release"
+build_log="$build_root/run-sh-build.log"
 echo "building…" >&2
 if ! { cmake -S "$project" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPC_BUILD_TESTS=OFF -DPC_BUILD_BENCH=OFF &&
   cmake --build "$build" --target intro flag trails; } >"$build_log" 2>&1; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Serves a folder of static files over HTTP on 127.0.0.1, as any plain web server would:
 // no special headers, nothing but GET and HEAD of the files in it.
-//   scripts/serve-web.mjs FOLDER [PORT]   (PORT busy: the next free one; 0: any)
+//   scripts/serve-web.mjs FOLDER [PORT [PROGRAM]]   (PORT busy: the next free one; 0: any)
+// PROGRAM, where given, is the one the printed address opens (the page's ?program=).
 import { createServer } from "node:http";
 import { createReadStream, statSync } from "node:fs";
 import { extname, join, normalize, resolve, sep } from "node:path";
@@ -58,15 +59,16 @@ export function serve(folder, port = 0, tries = 20) {
 }
 
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  const [folder, portText = "8080"] = process.argv.slice(2);
-  if (!folder || !/^[0-9]+$/.test(portText)) {
-    console.error("usage: serve-web.mjs FOLDER [PORT]");
+  const [folder, portText = "8080", program] = process.argv.slice(2);
+  if (!folder || !/^[0-9]+$/.test(portText) || (program !== undefined && !/^(intro|flag|trails)$/.test(program))) {
+    console.error("usage: serve-web.mjs FOLDER [PORT [intro|flag|trails]]");
     process.exit(2);
   }
   const wanted = Number(portText);
   serve(folder, wanted).then(({ port }) => {
     if (wanted !== 0 && port !== wanted) console.log(`Port ${wanted} is busy; using ${port} instead.`);
-    console.log(`Serving ${folder} at http://127.0.0.1:${port}/ (Ctrl+C stops)`);
+    const page = program ? `?program=${program}` : "";
+    console.log(`Serving ${folder} at http://127.0.0.1:${port}/${page} (Ctrl+C stops)`);
   }).catch((error) => {
     console.error(`serve-web: cannot listen on 127.0.0.1:${wanted} (${error.code || error.message}): ` +
       "free the port or name another one");

@@ -4,17 +4,35 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "platform/capture/capture.h"
 
 namespace platform::host {
+namespace {
+
+bool on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "/bin:/usr/bin");  // as posix_spawnp searches
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (access(((folder.empty() ? "." : folder) + "/" + program).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+}  // namespace
 
 // The file is claimed by creating it, empty, only if it does not exist yet: two runs
 // started at once in the same folder never pick the same name, and nothing that was
 // there is ever overwritten.
 std::string next_default_recording_path(const char* program_name) {
+    // Said before anything is claimed or announced: the user asked for no video.
+    if (!on_path("ffmpeg"))
+        throw HostError("a run with no display records itself to " + std::string(program_name) +
+                        "-N.mp4, which needs the ffmpeg program: install it (sudo apt-get install ffmpeg, or "
+                        "scripts/install-deps), or give --headless to run with no recording");
     for (int n = 1;; ++n) {
         std::string path = std::string(program_name) + "-" + std::to_string(n) + ".mp4";
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

@@ -111,6 +111,9 @@ void RunLog::on_exit(const ExitView& view) {
     line.text("{\"event\":\"exit\",\"t\":").seconds(view.t).text(",\"code\":").number(view.exit_status);
     write_screen(line, view.screen);
     line.text(",\"timer_divisor\":").number(view.timer_divisor).text("}\n").write_to(file_);
+    // Out at once for whoever follows the log: a window may hold the last picture long
+    // before the file is finished.
+    std::fflush(file_.stream());
 }
 
 void RunLog::finish() { file_.finish(); }

@@ -6,12 +6,21 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform::host {
 namespace {
 
 constexpr int usage_error_status = 2;
+
+// A program's name among the arguments left over after the options: a user who meant
+// to run that program named it after its options, where it is taken for a stray word.
+std::string misplaced_program_name(const std::vector<std::string>& extras) {
+    for (const std::string& extra : extras)
+        if (extra == "intro" || extra == "flag" || extra == "trails") return extra;
+    return {};
+}
 
 // "N:REST" with N a refresh number from 1; gives N and REST.
 bool split_refresh(const std::string& text, int64_t& refresh, std::string& rest) {
@@ -184,7 +193,14 @@ ParsedOptions parse_host_options(const Program& program, int argc, const char* c
         std::printf("%s\n", version.what());
         parsed.exit_status = 0;
     } catch (const CLI::ParseError& error) {
-        std::fprintf(stderr, "%s: %s (see %s --help)\n", program_name, error.what(), program_name);
+        const std::string misplaced =
+            dynamic_cast<const CLI::ExtrasError*>(&error) ? misplaced_program_name(app.remaining()) : "";
+        if (misplaced.empty())
+            std::fprintf(stderr, "%s: %s (see %s --help)\n", program_name, error.what(), program_name);
+        else
+            std::fprintf(stderr,
+                         "%s: '%s' came after the options: the program's name comes first (./run.sh %s OPTIONS)\n",
+                         program_name, misplaced.c_str(), misplaced.c_str());
         parsed.exit_status = usage_error_status;
     }
     return parsed;

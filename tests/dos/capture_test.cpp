@@ -4,16 +4,17 @@
 // host's OPL2 writes in order at the same times.
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 
+#include "platform/capture/crc32.h"
+#include "platform/capture/run_log.h"
 #include "tests/dos/dosbox_session.h"
 #include "tests/support/process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/virtual_display.h"
+#include "tests/support/wait_until.h"
 
 namespace dos_test {
 namespace {
@@ -35,18 +36,17 @@ int run_tool(const std::vector<std::string>& args, const std::string& display, i
     test_support::Child tool(args);
     if (!display.empty()) tool.set["DISPLAY"] = display;
     tool.stdout_path = tool.stderr_path = "/dev/null";
-    return wait_at_most(test_support::start(tool), limit_seconds);
+    return test_support::wait_at_most(test_support::start(tool), std::chrono::seconds(limit_seconds));
 }
 
 // Presses key in DOSBox's window until DOSBox says what shows it took effect: the first
-// presses can be lost while the window is still coming up.
+// presses can be lost while the window is still coming up. A press that was taken is
+// said within moments even under load, well before the next one would toggle it back.
 bool press_until(const Dosbox& dosbox, const std::string& display, const std::string& key, const std::string& said) {
-    for (int attempt = 0; attempt < 30; ++attempt) {
-        run_tool({"xdotool", "search", "--sync", "--name", "DOSBox", "windowfocus", "key", key}, display);
-        for (int wait = 0; wait < 10; ++wait) {
-            if (dosbox.has_said(said)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        run_tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "DOSBox", "windowfocus", "key", key},
+                 display);
+        if (test_support::wait_until([&] { return dosbox.has_said(said); }, std::chrono::seconds(3))) return true;
     }
     return false;
 }
@@ -69,12 +69,6 @@ protected:
     test_support::VirtualDisplay display;
 };
 
-std::string hex(uint32_t value) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", value);
-    return text;
-}
-
 // The ZMBV capture decoded to palette indices: ffmpeg's pal8 frames are the 64000
 // indices followed by the 1024-byte palette.
 std::vector<std::string> picture_crcs(const std::string& avi, const std::string& raw) {
@@ -86,7 +80,7 @@ std::vector<std::string> picture_crcs(const std::string& avi, const std::string&
     constexpr size_t frame_size = 64000 + 1024;
     std::vector<std::string> crcs;
     for (size_t at = 0; at + frame_size <= bytes.size(); at += frame_size)
-        crcs.push_back(hex(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + at), 64000))));
+        crcs.push_back(platform::host::crc32_text(platform::host::crc32_of(bytes.data() + at, 64000)));
     return crcs;
 }
 
@@ -94,7 +88,7 @@ TEST_F(DosCaptureTest, FlagsVideoCaptureShowsHostRefreshPicturesInOrder) {
     Dosbox dosbox(session_for("flag", 30000));
     ASSERT_TRUE(press_until(dosbox, x_display(), "alt+F5", "Capturing Video")) << dosbox.output();
     ASSERT_TRUE(press_until(dosbox, x_display(), "Return", "flag_000.avi")) << dosbox.output();
-    ASSERT_TRUE(dosbox.finish(120)) << dosbox.output();
+    ASSERT_TRUE(dosbox.finish()) << dosbox.output();
 
     // A new file starts at each mode change: flag_000.avi holds the mode 0x13 part.
     const std::vector<std::string> pictures =
@@ -178,7 +172,7 @@ TEST_F(DosCaptureTest, IntrosRawOplCaptureHoldsTheHostsWritesAtTheSameTimes) {
     Dosbox dosbox(session_for("intro", 15000));
     ASSERT_TRUE(press_until(dosbox, x_display(), "alt+F7", "Preparing to capture Raw OPL")) << dosbox.output();
     ASSERT_TRUE(press_until(dosbox, x_display(), "Return", "Capturing Raw Opl")) << dosbox.output();
-    ASSERT_TRUE(dosbox.finish(200)) << dosbox.output();
+    ASSERT_TRUE(dosbox.finish()) << dosbox.output();
 
     std::vector<int> registers;
     const std::vector<OplWrite> captured = read_raw_opl(dosbox.captures() + "/intro_000.dro", registers);

@@ -2,11 +2,9 @@
 
 #include <signal.h>
 #include <sys/wait.h>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "tests/support/process.h"
 
@@ -20,21 +18,6 @@ std::string record_errorlevel(const std::string& tag, int level) {
 
 std::string shipped(const std::string& name) { return std::string(DOS_DIR) + "/" + name; }
 std::string probed(const std::string& name) { return std::string(DOS_PROBE_DIR) + "/" + name; }
-
-int wait_at_most(pid_t pid, int limit_seconds) {
-    if (pid <= 0) return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) != pid) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 namespace {
 
@@ -90,7 +73,7 @@ Dosbox::~Dosbox() {
 }
 
 bool Dosbox::finish(int timeout_seconds) {
-    const int status = wait_at_most(pid_, timeout_seconds);
+    const int status = test_support::wait_at_most(pid_, std::chrono::seconds(timeout_seconds));
     pid_ = -1;
     return status == 0;
 }

@@ -42,9 +42,6 @@ private:
     pid_t pid_ = -1;
 };
 
-// Waits for a child to end, killing it after the limit: its exit status, or -1.
-int wait_at_most(pid_t pid, int limit_seconds);
-
 // The batch line that appends "TAG errorlevel N" to RESULTS.TXT when the last program
 // ended with errorlevel N exactly.
 std::string record_errorlevel(const std::string& tag, int level);

@@ -5,12 +5,13 @@
 // within their sizes.
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <map>
 #include <set>
 
 #include "intro/still_screens.h"
+#include "platform/capture/crc32.h"
+#include "platform/capture/run_log.h"
 #include "tests/dos/dosbox_session.h"
 #include "tests/support/program_run.h"
 #include "tests/support/still_screen_picture.h"
@@ -19,6 +20,7 @@ namespace dos_test {
 namespace {
 
 using nlohmann::json;
+using test_support::events_of;
 
 // The probe needs about a third of a million instructions a refresh for its CRCs.
 constexpr int probe_cycles = 100000;
@@ -42,13 +44,6 @@ ProbeRun run_probe(const std::string& program) {
     return run;
 }
 
-std::vector<json> of_kind(const std::vector<json>& log, const std::string& kind) {
-    std::vector<json> out;
-    for (const json& record : log)
-        if (record.at("event") == kind) out.push_back(record);
-    return out;
-}
-
 // A record without its time, which the DOS run has no way of knowing.
 json untimed(json record) {
     record.erase("t");
@@ -57,7 +52,7 @@ json untimed(json record) {
 }
 
 void expect_stacks_within_their_sizes(const std::vector<json>& log) {
-    const std::vector<json> stacks = of_kind(log, "stacks");
+    const std::vector<json> stacks = events_of(log, "stacks");
     ASSERT_EQ(stacks.size(), 1u);
     const json& s = stacks[0];
     EXPECT_LT(s.at("main_bytes"), s.at("main_size"));
@@ -67,7 +62,7 @@ void expect_stacks_within_their_sizes(const std::vector<json>& log) {
 }
 
 void expect_same_exit(const std::vector<json>& host, const std::vector<json>& dos) {
-    const std::vector<json> dos_exit = of_kind(dos, "exit");
+    const std::vector<json> dos_exit = events_of(dos, "exit");
     ASSERT_EQ(dos_exit.size(), 1u);
     EXPECT_EQ(untimed(dos_exit[0]), untimed(host.back()));
 }
@@ -80,10 +75,10 @@ TEST_P(DosProbeTest, EveryRefreshAndTheExitMatchTheHost) {
         test_support::run_program(program == "flag" ? FLAG_BINARY : TRAILS_BINARY, {"--headless"});
     const ProbeRun dos = run_probe(program);
     ASSERT_TRUE(dos.finished) << dos.output;
-    EXPECT_TRUE(of_kind(dos.log, "overflow").empty());
+    EXPECT_TRUE(events_of(dos.log, "overflow").empty());
 
     const std::vector<json> host_refreshes = host.events("refresh");
-    const std::vector<json> dos_refreshes = of_kind(dos.log, "refresh");
+    const std::vector<json> dos_refreshes = events_of(dos.log, "refresh");
     ASSERT_EQ(dos_refreshes.size(), host_refreshes.size());
     for (size_t i = 0; i < host_refreshes.size(); ++i)
         ASSERT_EQ(untimed(dos_refreshes[i]), untimed(host_refreshes[i])) << "refresh " << i + 1;
@@ -95,14 +90,9 @@ INSTANTIATE_TEST_SUITE_P(FlagAndTrails, DosProbeTest, ::testing::Values("flag", 
 
 // ---- intro ----------------------------------------------------------------------
 
-uint32_t crc_of(const std::vector<uint8_t>& bytes) {
-    return static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
-}
-
-std::string hex(uint32_t value) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", value);
-    return text;
+// A CRC-32 as the run log writes it.
+std::string crc_text(const std::vector<uint8_t>& bytes) {
+    return platform::host::crc32_text(platform::host::crc32_of(bytes.data(), bytes.size()));
 }
 
 struct Cell {
@@ -128,7 +118,7 @@ struct StillScreen {
         for (const Cell& cell : cells)
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x) outside[320 * (8 * cell.row + y) + 8 * cell.column + x] = 0;
-        return hex(crc_of(outside));
+        return crc_text(outside);
     }
     std::string text_shape_crc() const {
         std::vector<uint8_t> shapes;
@@ -136,7 +126,7 @@ struct StillScreen {
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x)
                     shapes.push_back(picture[320 * (8 * cell.row + y) + 8 * cell.column + x] != 0);
-        return hex(crc_of(shapes));
+        return crc_text(shapes);
     }
 };
 
@@ -160,26 +150,26 @@ TEST(DosIntroProbeTest, ScreensFlightFadeMusicAndExitMatchTheHost) {
     const test_support::ProgramRun host = test_support::run_program(INTRO_BINARY, {"--headless"});
     const ProbeRun dos = run_probe("intro");
     ASSERT_TRUE(dos.finished) << dos.output;
-    EXPECT_TRUE(of_kind(dos.log, "overflow").empty());
+    EXPECT_TRUE(events_of(dos.log, "overflow").empty());
 
     // The console's lines land in the cells the screens name.
     std::vector<json> expected_text;
     expected_text.reserve(intro::title_lines.size() + intro::closing_lines.size());
     for (const auto& line : intro::title_lines) expected_text.push_back(text_record(line));
     for (const auto& line : intro::closing_lines) expected_text.push_back(text_record(line));
-    EXPECT_EQ(of_kind(dos.log, "text"), expected_text);
+    EXPECT_EQ(events_of(dos.log, "text"), expected_text);
 
     // The host's still screens, known by their CRC in its log.
     std::map<std::string, StillScreen> still_screens;
     for (const StillScreen& screen :
          {StillScreen{test_support::still_screen_picture(test_support::title_texts), cells_of(intro::title_lines)},
           StillScreen{test_support::still_screen_picture(test_support::closing_texts), cells_of(intro::closing_lines)}})
-        still_screens[hex(crc_of(screen.picture))] = screen;
+        still_screens[crc_text(screen.picture)] = screen;
 
     // One record per retrace of the screens and the fade and one per pass of the flight,
     // on both: the DOS flight is unpaced, and the probe records at the host's pacing point.
     const std::vector<json> host_refreshes = host.events("refresh");
-    const std::vector<json> dos_refreshes = of_kind(dos.log, "refresh");
+    const std::vector<json> dos_refreshes = events_of(dos.log, "refresh");
     ASSERT_EQ(dos_refreshes.size(), host_refreshes.size());
     std::set<std::string> compared_by_shape;
     for (size_t i = 0; i < host_refreshes.size(); ++i) {

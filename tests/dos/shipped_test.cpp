@@ -1,11 +1,13 @@
 // The shipped DOS files in DOSBox: each runs to its end and hands DOS back to the
-// batch file with its exit status; trails with too little memory ends with its
-// run-time error; intro gives back vector 8 and the timer so that DOS's clock runs on,
-// and refuses to start where its back buffer would not lie in its own memory.
+// batch file with its exit status; with too little memory trails ends with its
+// run-time error and intro refuses to start; intro gives back vector 8 and the timer so
+// that DOS's clock runs on.
 
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "tests/dos/dosbox_session.h"
 #include "tests/support/process.h"
@@ -24,17 +26,34 @@ TEST(DosShippedTest, FlagAndTrailsRunToTheirEndAndReturnToTheBatch) {
               "flag errorlevel 0\r\ntrails errorlevel 0\r\nbatch went on\r\n");
 }
 
-// LOADFIX takes 500 KB before trails loads: one of its frames fits in what is left, not both.
-TEST(DosShippedTest, TrailsWithTooLittleMemoryPrintsRuntimeError203) {
-    DosboxSession session;
-    session.files = {shipped("trails.com")};
-    session.commands = {"loadfix -500", "trails.com > TRAILS.TXT", record_errorlevel("trails", 203), "loadfix -f"};
-    Dosbox run(session);
-    ASSERT_TRUE(run.finish()) << run.output();
-    EXPECT_TRUE(std::regex_match(test_support::read_file(run.drive() + "/TRAILS.TXT"),
-                                 std::regex("Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-        << test_support::read_file(run.drive() + "/TRAILS.TXT");
-    EXPECT_EQ(test_support::read_file(run.drive() + "/RESULTS.TXT"), "trails errorlevel 203\r\n");
+// LOADFIX takes memory before the program loads. trails, 500 KB lower: one of its frames
+// fits in what is left, not both, so it ends with its run-time error. intro, pushed up
+// past segment 0x6000 by 400 KB: its back buffer would overlap its own image, so it says
+// so and ends with DOS's code for too little memory.
+TEST(DosShippedTest, TooLittleMemoryEndsWithTheProgramsMessageAndCode) {
+    struct Case {
+        std::string program;
+        std::string loadfix_kb;
+        int errorlevel;
+        std::string said;  // a pattern of its whole output
+    };
+    const std::vector<Case> cases{
+        {"trails", "500", 203, "Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"},
+        {"intro", "400", 8, "Not enough memory\\.\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        DosboxSession session;
+        session.files = {shipped(c.program + ".com")};
+        session.commands = {"loadfix -" + c.loadfix_kb, c.program + ".com > OUTPUT.TXT",
+                            record_errorlevel(c.program, c.errorlevel), "loadfix -f"};
+        Dosbox run(session);
+        ASSERT_TRUE(run.finish()) << run.output();
+        const std::string output = test_support::read_file(run.drive() + "/OUTPUT.TXT");
+        EXPECT_TRUE(std::regex_match(output, std::regex(c.said))) << output;
+        EXPECT_EQ(test_support::read_file(run.drive() + "/RESULTS.TXT"),
+                  c.program + " errorlevel " + std::to_string(c.errorlevel) + "\r\n");
+    }
 }
 
 struct TimerReport {
@@ -72,18 +91,6 @@ TEST(DosShippedTest, IntroRunsToItsEndAndLeavesVector8AndTheClockRunning) {
     EXPECT_GT(after.largest_count, 59000);
     EXPECT_LE(after.largest_count, 59659);
     EXPECT_GE(after.clock_ticks, 3);
-}
-
-// LOADFIX pushes intro up past segment 0x6000, so its back buffer would overlap its
-// own image: it says so and ends with DOS's code for too little memory.
-TEST(DosShippedTest, IntroWhoseBlockCannotHoldItsBackBufferEndsWithAMessage) {
-    DosboxSession session;
-    session.files = {shipped("intro.com")};
-    session.commands = {"loadfix -400", "intro.com > INTRO.TXT", record_errorlevel("intro", 8), "loadfix -f"};
-    Dosbox run(session);
-    ASSERT_TRUE(run.finish()) << run.output();
-    EXPECT_EQ(test_support::read_file(run.drive() + "/INTRO.TXT"), "Not enough memory.\r\n");
-    EXPECT_EQ(test_support::read_file(run.drive() + "/RESULTS.TXT"), "intro errorlevel 8\r\n");
 }
 
 }  // namespace

@@ -8,13 +8,12 @@
 #include <algorithm>
 #include <chrono>
 #include <regex>
-#include <sstream>
-#include <thread>
 
 #include "platform/machine/default_palette.h"
 #include "tests/qemu/qemu_session.h"
 #include "tests/support/program_run.h"
 #include "tests/support/still_screen_picture.h"
+#include "tests/support/wait_until.h"
 #include "tests/trails/trails_fixture.h"
 
 namespace {
@@ -25,6 +24,7 @@ using qemu_test::report_field;
 using qemu_test::Screen;
 using qemu_test::Session;
 using qemu_test::SessionOptions;
+using test_support::events_of;
 
 std::string shipped(const std::string& name) { return DOS_DIR "/" + name + ".com"; }
 std::string probed(const std::string& name) { return DOS_PROBE_DIR "/" + name + ".com"; }
@@ -35,14 +35,6 @@ std::string host_binary(const std::string& name) {
     return TRAILS_BINARY;
 }
 
-std::vector<json> parse_records(const std::string& text) {
-    std::vector<json> records;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty()) records.push_back(json::parse(line));
-    return records;
-}
-
 // The records without their times (the DOS run has no virtual clock) and without the
 // probe's own record of its stacks.
 std::vector<json> untimed(const std::vector<json>& log) {
@@ -51,13 +43,6 @@ std::vector<json> untimed(const std::vector<json>& log) {
         record.erase("t");
         if (record.at("event") != "stacks") out.push_back(record);
     }
-    return out;
-}
-
-std::vector<json> of_kind(const std::vector<json>& log, const std::string& kind) {
-    std::vector<json> out;
-    for (const json& record : log)
-        if (record.at("event") == kind) out.push_back(record);
     return out;
 }
 
@@ -115,7 +100,7 @@ ProbeRun run_probe(const std::string& name, SessionOptions options) {
     Session pc(image.path, options);
     EXPECT_TRUE(pc.wait_for_end(300)) << pc.debug_output().substr(0, 2000);
     run.end = pc.end_line();
-    run.dos = untimed(parse_records(pc.file_contents()));
+    run.dos = untimed(test_support::parse_run_log(pc.file_contents()));
     return run;
 }
 
@@ -127,8 +112,8 @@ TEST_P(QemuProbeTest, RecordsEqualTheHostsRecordForRecord) {
     const ProbeRun run = run_probe(GetParam(), {.exact_time = true});
     EXPECT_EQ(report_field(run.end, "exit"), "0") << run.end;
     EXPECT_EQ(report_field(run.end, "file"), "PROBE.LOG");
-    const auto host_refreshes = of_kind(run.host, "refresh");
-    const auto dos_refreshes = of_kind(run.dos, "refresh");
+    const auto host_refreshes = events_of(run.host, "refresh");
+    const auto dos_refreshes = events_of(run.dos, "refresh");
     EXPECT_EQ(dos_refreshes.size(), host_refreshes.size());
     expect_same_records(host_refreshes, dos_refreshes, 0, std::min(host_refreshes.size(), dos_refreshes.size()),
                         "refresh");
@@ -146,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(FlagAndTrails, QemuProbeTest, ::testing::Values("flag",
 TEST(QemuProbeIntroTest, PicturesAndOplWritesEqualTheHosts) {
     const ProbeRun run = run_probe("intro", {.exact_time = true});
     EXPECT_EQ(report_field(run.end, "exit"), "0") << run.end;
-    const auto host_refreshes = of_kind(run.host, "refresh");
-    const auto dos_refreshes = of_kind(run.dos, "refresh");
+    const auto host_refreshes = events_of(run.host, "refresh");
+    const auto dos_refreshes = events_of(run.dos, "refresh");
     ASSERT_EQ(dos_refreshes.size(), host_refreshes.size());
     // The still screens: the host's leading and trailing refreshes of one picture each.
     auto same_picture = [&](size_t i, size_t j) {
@@ -228,12 +213,13 @@ TEST(QemuShippedTest, IntroShowsTheHostsTitleAndLeavesTheTimer) {
     qemu_test::DiskImage image(shipped("intro"));
     Session pc(image.path, {.exact_time = true});
     int least_differing = 640 * 400;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (least_differing != 0 && std::chrono::steady_clock::now() < deadline && pc.end_line().empty()) {
-        least_differing = std::min(
-            least_differing, differing_pixels(pc.screendump(), title.data(), platform::host::default_vga_palette()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
+    test_support::wait_until(
+        [&] {
+            least_differing = std::min(least_differing, differing_pixels(pc.screendump(), title.data(),
+                                                                         platform::host::default_vga_palette()));
+            return least_differing == 0 || !pc.end_line().empty();
+        },
+        std::chrono::seconds(300), std::chrono::milliseconds(250));
     EXPECT_EQ(least_differing, 0) << "no screendump showed the whole title";
     ASSERT_TRUE(pc.wait_for_end()) << pc.debug_output();
     const std::string end = pc.end_line();

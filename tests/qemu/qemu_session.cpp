@@ -13,9 +13,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "tests/support/process.h"
+#include "tests/support/wait_until.h"
 
 namespace qemu_test {
 namespace {
@@ -95,18 +95,16 @@ Session::~Session() {
 }
 
 bool Session::wait_for_end(int timeout_seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     const std::string path = dir_ + "/debug.out";
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (end_line_start(tail_of(path)) != std::string::npos) return true;
+    const auto said_end = [&] { return end_line_start(tail_of(path)) != std::string::npos; };
+    const auto ended = [&] {
         int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return end_line_start(tail_of(path)) != std::string::npos;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+        if (!test_support::has_ended(pid_, status)) return false;
+        pid_ = -1;
+        return true;
+    };
+    return test_support::wait_until([&] { return said_end() || ended(); }, std::chrono::seconds(timeout_seconds)) &&
+           said_end();
 }
 
 std::string Session::debug_output() const { return test_support::read_file(dir_ + "/debug.out"); }
@@ -144,16 +142,16 @@ std::string Session::monitor(const std::string& command) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s/monitor.sock", dir_.c_str());
-        for (int attempt = 0; attempt < 200 && monitor_fd_ < 0; ++attempt) {
+        const auto connected = [&] {
             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
             if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
                 monitor_fd_ = fd;
-            } else {
-                close(fd);
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return true;
             }
-        }
-        if (monitor_fd_ < 0)
+            close(fd);
+            return false;
+        };
+        if (!test_support::wait_until(connected, std::chrono::seconds(120), std::chrono::milliseconds(50)))
             throw std::runtime_error("QEMU's monitor socket did not open: " +
                                      test_support::read_file(dir_ + "/qemu.out"));
         read_to_prompt();

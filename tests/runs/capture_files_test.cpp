@@ -137,7 +137,8 @@ TEST_F(CaptureFiles, PipesAndStandardOutputTakeTheSameCapturesAsStreams) {
     ASSERT_EQ(shell(intro + " --wav - | cat > piped.wav"), 0);
     // "out" names the program's own standard output, as /dev/stdout does.
     ASSERT_EQ(shell("ln -s /proc/self/fd/1 out && " + intro + " --dro out > piped.dro"), 0);
-    ASSERT_EQ(shell("(cat fifo > fifo.jsonl &) && " + intro + " --log fifo"), 0);
+    // The shell waits for the reader, so its file is whole when the shell ends.
+    ASSERT_EQ(shell("cat fifo > fifo.jsonl & " + intro + " --log fifo && wait $!"), 0);
     EXPECT_EQ(read_bytes(dir + "/piped.dro"), read_bytes(dir + "/file.dro"));
     // The WAV on a pipe: the samples of the file, the lengths of a stream not known yet.
     auto piped = read_bytes(dir + "/piped.wav"), file = read_bytes(dir + "/file.wav");
@@ -147,9 +148,6 @@ TEST_F(CaptureFiles, PipesAndStandardOutputTakeTheSameCapturesAsStreams) {
     for (size_t at : {4, 40}) std::copy(file.begin() + at, file.begin() + at + 4, piped.begin() + at);
     EXPECT_EQ(piped, file);
     EXPECT_TRUE(kind_is("fifo", S_IFIFO) && kind_is("out", S_IFLNK));
-    // The reader may still be writing its last bytes: wait for them, boundedly.
-    for (int i = 0; i < 100 && read_bytes(dir + "/fifo.jsonl").size() < read_bytes(dir + "/run.jsonl").size(); ++i)
-        usleep(50'000);
     EXPECT_EQ(read_bytes(dir + "/fifo.jsonl"), read_bytes(dir + "/run.jsonl"));
     // A capture on standard output moves the program's console lines to stderr.
     const auto oom = sh(std::string(TRAILS_BINARY) + " --headless --memory 100000 --log - > oom.jsonl");
@@ -180,9 +178,7 @@ TEST_F(CaptureFiles, MorePicturesThanOpenFilesAreAllWritten) {
 
     ASSERT_EQ(shell(flag + " --png 300:flag.png"), 0);
     ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0666), 0);
-    ASSERT_EQ(shell("(cat fifo > fifo.png &) && " + flag + " --png 300:fifo"), 0);
-    for (int i = 0; i < 100 && read_bytes(dir + "/fifo.png").size() < read_bytes(dir + "/flag.png").size(); ++i)
-        usleep(50'000);
+    ASSERT_EQ(shell("cat fifo > fifo.png & " + flag + " --png 300:fifo && wait $!"), 0);
     EXPECT_EQ(read_bytes(dir + "/fifo.png"), read_bytes(dir + "/flag.png"));
 }
 

@@ -20,20 +20,20 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sound_analysis.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using test_support::Child;
 using test_support::Folder;
 using test_support::read_file;
+using test_support::wait_until;
 
 // A program started as a shell starts a job: in a process group of its own, so that a
 // signal to the group reaches it and whatever it starts, and never the test.
@@ -55,15 +55,9 @@ public:
     pid_t pid() const { return pid_; }
     void signal_group(int signal) const { kill(-pid_, signal); }
     // Whether the program has exited; its status is then wait()'s.
-    bool ended() {
-        if (status_ >= 0 || pid_ <= 0) return true;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return true;
-    }
+    bool ended() { return status_ >= 0 || test_support::has_ended(pid_, status_); }
     int wait() {
-        while (!ended()) std::this_thread::sleep_for(5ms);
+        if (!ended()) status_ = test_support::wait_for(pid_);
         return status_;
     }
     // Whether any process of the job's group is left (an encoder it started, say).
@@ -180,15 +174,16 @@ TEST(HostSignals, AStopSignalToTheGroupAndMoreWhileFinishingLeaveEveryCaptureCom
                           folder / "err"));
         ASSERT_TRUE(intro.started());
         // Once the encoder has written its first pictures, well before the run's end.
-        for (auto end = Clock::now() + 60s;
-             test_support::capture_bytes_so_far(folder / "a.mp4") == 0 && Clock::now() < end;)
-            std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(wait_until([&] { return test_support::capture_bytes_so_far(folder / "a.mp4") > 0; }, 120s));
         intro.signal_group(c.first);
         intro.signal_group(c.then);  // a signal of another kind is never merged with the first
-        for (auto end = Clock::now() + 120s; !intro.ended() && Clock::now() < end;) {
-            std::this_thread::sleep_for(5ms);
-            intro.signal_group(c.then);
-        }
+        const bool ended = wait_until(
+            [&] {
+                intro.signal_group(c.then);
+                return intro.ended();
+            },
+            120s, 5ms);
+        ASSERT_TRUE(ended) << intro.errors();
         ASSERT_EQ(intro.wait(), 130) << intro.errors();
         EXPECT_FALSE(intro.group_left()) << "the encoder outlived the program";
         EXPECT_NE(intro.errors().find("stopping as soon as every capture is complete"), std::string::npos)
@@ -449,6 +444,8 @@ TEST(HostMessages, WarningsAndTheLastLineSayWhatARunLeftOut) {
     const std::vector<Case> cases{
         {{"--headless"}, 0, "nothing was recorded", "warning"},
         {{"--headless", "--memory", "lots"}, 2, "'lots' is not a number", "nothing was recorded"},
+        {{"--headless", "trails"}, 2, "'trails' came after the options: the program's name comes first", "expected"},
+        {{"--headless", "stray"}, 2, "The following argument was not expected: stray", "name comes first"},
         {{"--headless", "--scale", "2", "--exit-at-end"}, 0, "ignoring --scale --exit-at-end", "--fullscreen"},
         {{"--headless", "--press", "700:0x01", "--press", "701:0x81"},
          0,
@@ -483,13 +480,21 @@ TEST(HostMessages, HelpGivesTheDefaultsTheExitStatusesAndSoundOnlyForIntro) {
     }
 }
 
-// run.sh names the three programs when given another, before it builds anything.
-TEST(RunScript, AnUnknownProgramIsToldWithTheThreeNames) {
-    const auto run = test_support::run_program(SOURCE_DIR "/run.sh", {"flags"}, false);
-    EXPECT_EQ(run.exit_status, 2);
-    EXPECT_NE(run.standard_error.find("no program 'flags': name intro, flag or trails"), std::string::npos)
-        << run.standard_error;
-    EXPECT_EQ(run.standard_output, "");
+// run.sh refuses, in its own words, what it cannot run, before it builds anything: an
+// unknown program, and for web anything but a program to open and a port.
+TEST(RunScript, WhatItCannotRunIsToldBeforeAnythingIsBuilt) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"flags"}, "no program 'flags': name intro, flag or trails"},
+        {{"web", "abc"}, "web takes a program to open (intro, flag or trails) and a port"},
+        {{"web", "flag", "trails"}, "not 'trails'"},
+        {{"web", "8080", "65536"}, "not '65536'"},
+    };
+    for (const auto& [args, said] : cases) {
+        const auto run = test_support::run_program(SOURCE_DIR "/run.sh", args, false);
+        EXPECT_EQ(run.exit_status, 2) << args.back();
+        EXPECT_NE(run.standard_error.find(said), std::string::npos) << run.standard_error;
+        EXPECT_EQ(run.standard_output, "");
+    }
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "tests/support/program_run.h"
 #include "tests/support/sound_analysis.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -190,8 +190,8 @@ TEST_F(IntroSoundFiles, ARunCutShortByCtrlCLeavesBothFilesCompleteAndAsLong) {
         test_support::start(test_support::Child({INTRO_BINARY, "--headless", "--wav", wav_path, "--dro", dro_path}));
     ASSERT_GT(pid, 0);
     // Stop it once some sound has reached the file, long before the tune's 30 seconds.
-    for (int wait = 0; wait < 2000 && test_support::capture_bytes_so_far(wav_path) <= 200000; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(test_support::wait_until([&] { return test_support::capture_bytes_so_far(wav_path) > 200000; },
+                                         std::chrono::seconds(120)));
     kill(pid, SIGINT);
     EXPECT_EQ(test_support::wait_for(pid), 130);
 

@@ -5,7 +5,6 @@
 
 #include <png.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -19,13 +18,15 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/program_run.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
+using namespace std::chrono_literals;
+using test_support::capture_bytes_so_far;
 using test_support::Child;
 using test_support::Finished;
 using test_support::Folder;
@@ -35,6 +36,7 @@ using test_support::run;
 using test_support::run_program;
 using test_support::start;
 using test_support::wait_for;
+using test_support::wait_until;
 
 constexpr double refresh_seconds = 359200.0 / 25175000.0;
 
@@ -175,10 +177,9 @@ TEST(VideoRun, CtrlCDuringAHeadlessRunLeavesAPlayableFile) {
     trails.stdout_path = trails.stderr_path = "/dev/null";
     const pid_t pid = start(trails);
     ASSERT_GT(pid, 0);
-    // Stop it once the encoder has written its first pictures, well before the end.
-    struct stat info {};
-    for (int i = 0; i < 2000 && (stat(video.c_str(), &info) != 0 || info.st_size == 0); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Stop it once the encoder has written its first pictures to the temporary file,
+    // well before the end.
+    ASSERT_TRUE(wait_until([&] { return capture_bytes_so_far(video) > 0; }, 120s));
     kill(pid, SIGINT);
     ASSERT_EQ(wait_for(pid), 130);
     const auto probed = probe(video);
@@ -255,6 +256,23 @@ TEST(VideoRun, EveryRecordingHasItsSoundStream) {
     ASSERT_FALSE(probed.is_null());
     EXPECT_EQ(stream_of(probed, "video").at("nb_read_frames"), "1");
     EXPECT_EQ(stream_of(probed, "audio").at("codec_name"), "aac");
+}
+
+// The recording is what the user did not ask for: without ffmpeg the run says what it
+// needs and how to run without it, before it announces a recording or claims a file.
+TEST(VideoRun, WithoutADisplayOrFfmpegTheRunSaysWhatItsRecordingNeedsAndHowToRunWithoutIt) {
+    const Folder folder;
+    Child bare({INTRO_BINARY});
+    bare.folder = folder.path;
+    bare.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    bare.set = {{"PATH", folder.path}};
+    const Finished ran = run(bare);
+    EXPECT_EQ(ran.status, 1);
+    for (const char* said : {"records itself to intro-N.mp4", "needs the ffmpeg program", "--headless"})
+        EXPECT_NE(ran.err.find(said), std::string::npos) << said << ": " << ran.err;
+    for (const char* not_said : {"recording to", "--video"})
+        EXPECT_EQ(ran.err.find(not_said), std::string::npos) << not_said << ": " << ran.err;
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path));
 }
 
 TEST(VideoRun, WithoutADisplayOrCapturesEachRunRecordsItselfToTheNextFreeNumberedFile) {

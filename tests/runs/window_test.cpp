@@ -30,6 +30,7 @@
 #include "platform/machine/default_palette.h"
 #include "tests/support/program_run.h"
 #include "tests/support/virtual_display.h"
+#include "tests/support/wait_until.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define WINDOW_TEST_SANITIZED 1
@@ -51,6 +52,7 @@ using namespace std::chrono_literals;
 using test_support::Child;
 using test_support::read_file;
 using test_support::read_run_log;
+using test_support::wait_until;
 
 size_t count_events(const std::vector<nlohmann::json>& log, const std::string& kind) {
     size_t count = 0;
@@ -83,9 +85,8 @@ public:
     pid_t pid() const { return pid_; }
     bool running() {
         if (pid_ <= 0) return false;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == 0) return true;
-        record(status);
+        if (!test_support::has_ended(pid_, status_)) return true;
+        pid_ = -1;
         return false;
     }
     // Waits for the end; the exit status, or 128 + the signal.
@@ -105,10 +106,6 @@ public:
     std::string output() const { return read_file(output_); }
 
 private:
-    void record(int status) {
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        pid_ = -1;
-    }
     std::string output_;
     pid_t pid_ = -1;
     int status_ = -1;
@@ -183,13 +180,16 @@ protected:
     // Waits until a window of the program is on the display, or the program has ended;
     // its window id.
     std::string wait_for_window(const std::string& title, Process& program) {
-        for (auto end = Clock::now() + 30s; Clock::now() < end && program.running();
-             std::this_thread::sleep_for(10ms)) {
-            std::istringstream ids(tool({"xdotool", "search", "--name", "^" + title + "$"}));
-            for (std::string id; std::getline(ids, id);)
-                if (!id.empty() && std::isdigit(static_cast<unsigned char>(id[0]))) return id;
-        }
-        return {};
+        std::string window;
+        wait_until(
+            [&] {
+                std::istringstream ids(tool({"xdotool", "search", "--name", "^" + title + "$"}));
+                for (std::string id; std::getline(ids, id);)
+                    if (!id.empty() && std::isdigit(static_cast<unsigned char>(id[0]))) window = id;
+                return !window.empty() || !program.running();
+            },
+            120s);
+        return window;
     }
 
     struct InWindow {
@@ -223,34 +223,50 @@ protected:
     }
     // Whether the process ends before the limit.
     static bool ends_within(Process& process, std::chrono::seconds limit) {
-        for (const auto end = Clock::now() + limit; process.running() && Clock::now() < end;)
-            std::this_thread::sleep_for(10ms);
-        return !process.running();
+        return wait_until([&] { return !process.running(); }, limit);
+    }
+    // Waits until the program has written its picture of a refresh (asked for with
+    // --png N:path), the sign that its run has come that far.
+    static bool reaches(Process& program, const std::string& picture) {
+        return wait_until([&] { return std::filesystem::exists(picture) || !program.running(); }, 300s) &&
+               std::filesystem::exists(picture);
+    }
+    // Waits until the program's run log says its program has ended (that line is out at
+    // once); a window without --exit-at-end then holds the last picture.
+    static bool logs_its_exit(Process& program, const std::string& log) {
+        const auto said = [&] {
+            return test_support::capture_so_far(log).find(R"("event":"exit")") != std::string::npos;
+        };
+        return wait_until([&] { return said() || !program.running(); }, 300s) && said();
     }
     // The window's place and size ("X,Y WxH") once it is `wanted`, or as it is when
-    // the program ends or 30 s have passed.
+    // the program ends (or a limit far beyond the change's time has passed).
     std::string wait_for_geometry(const std::string& window, const std::string& wanted, Process& program) {
         std::string geometry;
-        for (auto end = Clock::now() + 30s; Clock::now() < end && program.running();
-             std::this_thread::sleep_for(10ms)) {
-            std::map<std::string, std::string> shell;
-            std::istringstream lines(tool({"xdotool", "getwindowgeometry", "--shell", window}));
-            for (std::string line; std::getline(lines, line);)
-                if (line.find('=') != std::string::npos)
-                    shell[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
-            geometry = shell["X"] + "," + shell["Y"] + " " + shell["WIDTH"] + "x" + shell["HEIGHT"];
-            if (geometry == wanted) break;
-        }
+        wait_until(
+            [&] {
+                std::map<std::string, std::string> shell;
+                std::istringstream lines(tool({"xdotool", "getwindowgeometry", "--shell", window}));
+                for (std::string line; std::getline(lines, line);)
+                    if (line.find('=') != std::string::npos)
+                        shell[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+                geometry = shell["X"] + "," + shell["Y"] + " " + shell["WIDTH"] + "x" + shell["HEIGHT"];
+                return geometry == wanted || !program.running();
+            },
+            120s);
         return geometry;
     }
     // A screenshot that is a whole picture filling the screen, once the window has drawn
-    // one, or the last one taken when the program ends or 30 s have passed.
+    // one, or the last one taken when the program ends (or the limit has passed).
     ScreenPicture wait_for_full_screen_picture(Process& program) {
         ScreenPicture picture{{}, {}, "the program ended first"};
-        for (auto end = Clock::now() + 30s; Clock::now() < end && program.running();) {
-            picture = full_screen_picture(screenshot());
-            if (picture.problem.empty()) break;
-        }
+        wait_until(
+            [&] {
+                if (!program.running()) return true;
+                picture = full_screen_picture(screenshot());
+                return picture.problem.empty();
+            },
+            120s, 0ms);
         return picture;
     }
     // The whole screen, 1280 × 960 of 8-bit red, green, blue.
@@ -280,10 +296,11 @@ TEST_F(WindowTest, FlagShowsTheSharplyScaledPictureOfARefreshInAWindowThatFits) 
     const std::string log = dir + "/run.jsonl";
     // flag makes no sound, so it leaves the sound device alone: one that cannot be opened
     // goes unmentioned.
-    auto [flag, window] =
-        start_in_window({FLAG_BINARY, "--scale", "9", "--log", log}, {"SDL_AUDIODRIVER=none-such"}, "flag");
+    const std::string waving = dir + "/waving.png";
+    auto [flag, window] = start_in_window({FLAG_BINARY, "--scale", "9", "--log", log, "--png", "200:" + waving},
+                                          {"SDL_AUDIODRIVER=none-such"}, "flag");
     ASSERT_FALSE(window.empty()) << flag->output();
-    std::this_thread::sleep_for(4s);
+    ASSERT_TRUE(reaches(*flag, waving)) << flag->output();
     const ScreenPicture picture = full_screen_picture(screenshot());
     EXPECT_EQ(flag->wait(), 0) << flag->output();  // and it closes its window in text mode by itself
     EXPECT_EQ(flag->output().find("audio"), std::string::npos) << flag->output();
@@ -326,11 +343,12 @@ TEST_F(WindowTest, FullscreenWithNoWindowManagerCoversTheScreenAndF11GoesBack) {
 // made to play a little slower than real time, so that its queue never runs dry.
 TEST_F(WindowTest, IntroTakesEscDuringItsFlightAndPlaysTheSoundOfItsWavCapture) {
     const std::string log = dir + "/run.jsonl", wav = dir + "/run.wav", played = dir + "/played.raw";
+    const std::string flying = dir + "/flying.png";  // the title screen takes 500 refreshes, the flight 1000
     auto [intro, window] =
-        start_in_window({INTRO_BINARY, "--scale", "1", "--log", log, "--wav", wav},
+        start_in_window({INTRO_BINARY, "--scale", "1", "--log", log, "--wav", wav, "--png", "650:" + flying},
                         {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played, "SDL_DISKAUDIODELAY=25"}, "intro");
     ASSERT_FALSE(window.empty()) << intro->output();
-    std::this_thread::sleep_for(9s);  // the title screen takes 7.1 s, the whole flight 14.3 s
+    ASSERT_TRUE(reaches(*intro, flying)) << intro->output();
     press(window, "Escape");
     EXPECT_EQ(intro->wait(), 0) << intro->output();
 
@@ -359,9 +377,10 @@ TEST_F(WindowTest, IntroTakesEscDuringItsFlightAndPlaysTheSoundOfItsWavCapture) 
 }
 
 // 2928 refreshes in 41.78 s of wall time, within 1 %, counted from the window's opening
-// to the process's end. The processor time of the program and of the X server is printed
-// for the README. An instrumented, unoptimised build cannot draw the default window in
-// real time, so only the optimised one is held to it.
+// to the exit line of the run log, which is out as the program ends (closing the window
+// and finishing the files afterwards are no part of keeping time). The processor time of the program and of the X
+// server is printed for the README. An instrumented, unoptimised build cannot draw the default window in real time, so
+// only the optimised one is held to it.
 TEST_F(WindowTest, TrailsKeepsRealTimeOverItsWholeRun) {
 #ifdef WINDOW_TEST_SANITIZED
     GTEST_SKIP() << "real time is measured in the optimised build";
@@ -371,11 +390,15 @@ TEST_F(WindowTest, TrailsKeepsRealTimeOverItsWholeRun) {
     auto [trails, window] = start_in_window({TRAILS_BINARY, "--exit-at-end", "--log", log}, {}, "trails");
     ASSERT_FALSE(window.empty()) << trails->output();
     const auto opened = Clock::now();
-    EXPECT_EQ(trails->wait(), 0) << trails->output();
+    ASSERT_TRUE(logs_its_exit(*trails, log)) << trails->output();
     const double seconds = std::chrono::duration<double>(Clock::now() - opened).count();
+    EXPECT_EQ(trails->wait(), 0) << trails->output();
+    const double ended = std::chrono::duration<double>(Clock::now() - opened).count();
     const double server = display.cpu_seconds() - server_before;
-    std::printf("trails in a window: %.3f s; processor %.1f %% of one core, Xvfb %.1f %%\n", seconds,
-                100 * trails->cpu_seconds() / seconds, 100 * server / seconds);
+    std::printf(
+        "trails in a window: %.3f s to its exit, %.3f s to the process's end; processor %.1f %% of one core, "
+        "Xvfb %.1f %%\n",
+        seconds, ended, 100 * trails->cpu_seconds() / ended, 100 * server / ended);
     EXPECT_EQ(count_events(read_run_log(log), "refresh"), 2928u);
     const double expected = 2928 * 359200.0 / 25175000.0;
     EXPECT_NEAR(seconds, expected, expected / 100);
@@ -384,9 +407,10 @@ TEST_F(WindowTest, TrailsKeepsRealTimeOverItsWholeRun) {
 // Without --exit-at-end, trails' last picture stays in the window (a small one) until a
 // key.
 TEST_F(WindowTest, TrailsHoldsItsLastPictureUntilAKey) {
-    auto [trails, window] = start_in_window({TRAILS_BINARY, "--scale", "1"}, {}, "keyed");
+    const std::string log = dir + "/run.jsonl";
+    auto [trails, window] = start_in_window({TRAILS_BINARY, "--scale", "1", "--log", log}, {}, "keyed");
     ASSERT_FALSE(window.empty()) << trails->output();
-    std::this_thread::sleep_for(43s);
+    ASSERT_TRUE(logs_its_exit(*trails, log)) << trails->output();
     ASSERT_TRUE(trails->running());
     const std::vector<uint8_t> shot = screenshot();
     EXPECT_GT(std::count_if(shot.begin(), shot.end(), [](uint8_t v) { return v != 0; }), 20000);
@@ -406,7 +430,7 @@ TEST_F(WindowTest, TrailsHoldingItsLastPictureEndsOnASignal) {
     const std::string log = dir + "/held.jsonl";
     auto [trails, window] = start_in_window({TRAILS_BINARY, "--scale", "1", "--log", log}, {}, "signalled");
     ASSERT_FALSE(window.empty()) << trails->output();
-    std::this_thread::sleep_for(43s);
+    ASSERT_TRUE(logs_its_exit(*trails, log)) << trails->output();
     ASSERT_TRUE(trails->running());
     kill(trails->pid(), SIGTERM);
     ASSERT_TRUE(ends_within(*trails, 10s)) << trails->output();

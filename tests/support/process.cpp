@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/wait_until.h"
+
 extern char** environ;
 
 namespace test_support {
@@ -107,6 +109,25 @@ int wait_for(pid_t pid, rusage* usage) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+bool has_ended(pid_t pid, int& status) {
+    int raw = 0;
+    if (pid <= 0) {
+        status = -1;
+        return true;
+    }
+    if (waitpid(pid, &raw, WNOHANG) != pid) return false;
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return true;
+}
+
+int wait_at_most(pid_t pid, std::chrono::seconds limit) {
+    int status = -1;
+    if (wait_until([&] { return has_ended(pid, status); }, limit)) return status;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
 Finished run(Child child) {
     const std::string dir = make_temp_dir();
     child.stdout_path = dir + "/out";
@@ -140,19 +161,28 @@ std::string make_temp_dir() {
     return pattern;
 }
 
-uintmax_t capture_bytes_so_far(const std::string& path) {
+std::string capture_in_progress(const std::string& path) {
     const std::filesystem::path target(path);
     std::error_code error;
-    uintmax_t bytes = std::filesystem::file_size(target, error);
-    if (!error) return bytes;
-    bytes = 0;
+    if (std::filesystem::exists(target, error)) return path;
     const std::string prefix = "." + target.filename().string() + "-";
     const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (name.starts_with(prefix) && name.ends_with(".part")) bytes = std::max(bytes, entry.file_size(error));
+        if (name.starts_with(prefix) && name.ends_with(".part")) return entry.path().string();
     }
-    return bytes;
+    return {};
+}
+
+uintmax_t capture_bytes_so_far(const std::string& path) {
+    std::error_code error;
+    const uintmax_t bytes = std::filesystem::file_size(capture_in_progress(path), error);
+    return error ? 0 : bytes;
+}
+
+std::string capture_so_far(const std::string& path) {
+    const std::string file = capture_in_progress(path);
+    return file.empty() ? std::string() : read_file(file);
 }
 
 }  // namespace test_support

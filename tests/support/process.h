@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -37,6 +38,12 @@ pid_t start(const Child& child);
 // process; usage, where given, receives the processor time it used.
 int wait_for(pid_t pid, rusage* usage = nullptr);
 
+// Whether it has ended, without waiting; status then receives what wait_for gives.
+bool has_ended(pid_t pid, int& status);
+
+// Waits for its end, killing it after the limit: its exit status, or -1.
+int wait_at_most(pid_t pid, std::chrono::seconds limit);
+
 struct Finished {
     int status = -1;
     std::string out;
@@ -49,9 +56,13 @@ Finished run(Child child);
 // A file's bytes; empty when it cannot be read.
 std::string read_file(const std::string& path);
 
-// How many bytes a capture of path holds so far: until it is complete it is written
-// under a temporary name beside path (".NAME-PID-N.part").
+// The file a capture of path is written to so far: until it is complete, a temporary
+// one beside path (".NAME-PID-N.part"), then path itself; empty while there is neither.
+std::string capture_in_progress(const std::string& path);
+
+// How many bytes a capture of path holds so far, and what they are.
 uintmax_t capture_bytes_so_far(const std::string& path);
+std::string capture_so_far(const std::string& path);
 
 // The first line of text (a program's standard error) not headed by "NAME: ", or empty
 // when every line is.

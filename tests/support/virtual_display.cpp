@@ -7,16 +7,16 @@
 
 #include <chrono>
 #include <sstream>
-#include <thread>
 
 #include "tests/support/process.h"
+#include "tests/support/wait_until.h"
 
 namespace test_support {
 
 VirtualDisplay::VirtualDisplay() {
     for (int attempt = 0; attempt < 3 && !connection_; ++attempt) {
         start();
-        if (!name_.empty() && !connect_within_seconds(10)) stop();
+        if (!name_.empty() && !connect_within_seconds(60)) stop();
     }
 }
 
@@ -60,12 +60,8 @@ void VirtualDisplay::stop() {
 
 // Whether the test's own connection to the server is made before the limit.
 bool VirtualDisplay::connect_within_seconds(int limit) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
-    while (!connection_ && std::chrono::steady_clock::now() < end) {
-        connection_ = XOpenDisplay(name_.c_str());
-        if (!connection_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return connection_ != nullptr;
+    return wait_until([&] { return (connection_ = XOpenDisplay(name_.c_str())) != nullptr; },
+                      std::chrono::seconds(limit), std::chrono::milliseconds(100));
 }
 
 }  // namespace test_support

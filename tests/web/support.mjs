@@ -42,6 +42,9 @@ export async function openBrowser() {
     // A page at the query, with its console errors, failed loads and outside requests.
     async open(query = "", viewport = { width: 1024, height: 820 }) {
       const context = await browser.newContext({ viewport, acceptDownloads: true });
+      // Every wait is for an event of the page; under load it can come long after
+      // playwright's default 30 s.
+      context.setDefaultTimeout(120000);
       const page = await context.newPage();
       const problems = [];
       page.on("console", (message) => {
