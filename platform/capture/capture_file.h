@@ -36,6 +36,8 @@ public:
     int descriptor() const { return fd_; }
     // Buffered; a write that fails, or that a stopped run gives up on, fails finish().
     void write(const void* data, size_t bytes);
+    // Hands what is buffered to the file now, for a reader that follows it as it grows.
+    void flush();
     // The target is written in place, in order (a pipe, a device, standard output), not
     // under a temporary name.
     bool in_place() const { return temporary_.empty(); }
@@ -58,7 +60,6 @@ public:
 private:
     int open_beside(const struct stat* existing);
     void find_start(int fd);
-    void flush();
     void put(const void* data, size_t bytes);
     void failed(int error);
     std::string discard_and_tell();

@@ -113,7 +113,7 @@ void RunLog::on_exit(const ExitView& view) {
     line.text(",\"timer_divisor\":").number(view.timer_divisor).text("}\n").write_to(file_);
     // Out at once for whoever follows the log: a window may hold the last picture long
     // before the file is finished.
-    std::fflush(file_.stream());
+    file_.flush();
 }
 
 void RunLog::finish() { file_.finish(); }

@@ -77,17 +77,6 @@ Child program(const std::vector<std::string>& args, const std::string& stderr_pa
     return child;
 }
 
-// Waits until ready() holds; false if it has not within the limit, which only a fault
-// reaches.
-template <class Ready>
-bool wait_until(Ready ready, std::chrono::seconds limit = 60s) {
-    for (const auto end = Clock::now() + limit; !ready();) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 // A descriptor closed at the end of its scope.
 struct Descriptor {
     int fd = -1;
@@ -259,13 +248,15 @@ TEST(HostSignals, AStopEndsARunHeldUpByAReaderThatNeverCameOrNeverReads) {
         write_end.fd = -1;
 
         // The run is held up where the case says.
-        const bool held_up = wait_until([&] {
-            switch (c.reader) {
-                case Reader::none_on_named_pipe: return temporary_made_for(folder.path, "a.jsonl");
-                case Reader::encoder_stopped: return test_support::capture_bytes_so_far(folder / "a.mp4") > 0;
-                default: return pipe_full(unread.fd);
-            }
-        });
+        const bool held_up = wait_until(
+            [&] {
+                switch (c.reader) {
+                    case Reader::none_on_named_pipe: return temporary_made_for(folder.path, "a.jsonl");
+                    case Reader::encoder_stopped: return test_support::capture_bytes_so_far(folder / "a.mp4") > 0;
+                    default: return pipe_full(unread.fd);
+                }
+            },
+            60s);
         ASSERT_TRUE(held_up) << trails.errors();
         if (c.reader == Reader::encoder_stopped) {
             const pid_t encoder = first_child(trails.pid());
