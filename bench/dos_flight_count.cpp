@@ -143,7 +143,6 @@ struct FlightCount {
     std::vector<uint64_t> pass_starts;
     uint64_t ticks_in_flight = 0;
     std::vector<uint64_t> by_function;
-    int exit_status = -1;
 };
 
 // The PC around the program: DOS and BIOS services, the timer, the retrace port, and
@@ -168,7 +167,7 @@ public:
     FlightCount run(const std::vector<uint8_t>& com, bool packed) {
         cpu_.load_com(program_segment_, com);
         if (packed) count_unpacking();
-        while (!exited_) {
+        while (!flight_over_) {
             if (cpu_.instructions() > instruction_limit)
                 throw std::runtime_error("the program ran past the count's limit");
             const uint64_t now = cpu_.instructions();
@@ -217,8 +216,11 @@ private:
         return dots >= dots_per_frame && dots % dots_per_frame < retrace_dots;
     }
 
-    uint32_t port_in(uint16_t port) const {
-        if (port == 0x3DA) return in_retrace() ? 0x09 : 0x00;
+    uint32_t port_in(uint16_t port) {
+        if (port == 0x3DA) {
+            if (!count_.pass_starts.empty()) end_flight();
+            return in_retrace() ? 0x09 : 0x00;
+        }
         if (port == 0x60 || port == 0x388) return 0x00;  // no key; the OPL2's status, idle
         throw std::runtime_error("the program read port " + std::to_string(port) + ", which the count has no model of");
     }
@@ -277,15 +279,10 @@ private:
             case 0x25: return set_vector(static_cast<uint8_t>(ax), reg16(Register::ds), reg16(Register::edx));
             case 0x35: return get_vector(static_cast<uint8_t>(ax));
             case 0x48: return allocate(reg16(Register::ebx));
-            case 0x4A: return;                               // the program's block shrinks: nothing else lives there
-            case 0x3C: set_reg16(Register::eax, 5); return;  // the timing build's TIMING.TXT: not kept
-            case 0x40: set_reg16(Register::eax, reg16(Register::ecx)); return;
-            case 0x3E: return;
+            case 0x4A: return;  // the program's block shrinks: nothing else lives there
             case 0x4C:
-                exited_ = true;
-                count_.exit_status = static_cast<uint8_t>(ax);
-                cpu_.request_stop();
-                return;
+                throw std::runtime_error("the program exited with status " + std::to_string(ax & 0xFF) +
+                                         " before its flight ended");
             default: unknown("int 21h", function);
         }
     }
@@ -310,6 +307,13 @@ private:
     [[noreturn]] static void unknown(const char* service, uint8_t function) {
         throw std::runtime_error(std::string("the program called ") + service + " function " +
                                  std::to_string(function) + ", which the count has no model of");
+    }
+
+    // The flight is over at the first wait for a retrace after it began (the fade that
+    // follows it); the closing screens are not run.
+    void end_flight() {
+        flight_over_ = true;
+        cpu_.request_stop();
     }
 
     // Each pass opens with the keyboard flush; the counts by function are kept at the
@@ -341,7 +345,7 @@ private:
     uint8_t pit_low_ = 0;
     bool pit_low_next_ = true;
     uint16_t next_free_ = first_free_segment;
-    bool exited_ = false;
+    bool flight_over_ = false;
 };
 
 double passes_per_second(const FlightCount& count) {
@@ -415,8 +419,8 @@ int main(int argc, char** argv) {
                 throw std::runtime_error("at " + std::to_string(cycles_list[i]) + " cycles: " + errors[i]);
             if (counts[i].pass_starts.size() < 2) throw std::runtime_error("the program made fewer than two passes");
         }
-        std::printf("%s: unpacking %lu instructions; exit status %d\n", argv[1],
-                    static_cast<unsigned long>(counts[0].unpack_instructions), counts[0].exit_status);
+        std::printf("%s: unpacking %lu instructions\n", argv[1],
+                    static_cast<unsigned long>(counts[0].unpack_instructions));
         for (const FlightCount& count : counts) print_speed(count);
         print_functions(counts[0], functions);
     } catch (const std::exception& e) {
