@@ -30,6 +30,11 @@ tidy() {
     xargs -P "$jobs" -n 4 clang-tidy -p "$dir" --quiet 2>/dev/null
 }
 
+# CMake's default generator, Unix Makefiles, as a CMake user builds: the DOS files whose
+# packing tools come from another folder's target (the rest is built with Ninja below).
+cmake -S . -B build/make-dos -G "Unix Makefiles" -C cmake/dos-build.cmake -DPC_DOS_TEST_PROGRAMS=ON >/dev/null
+cmake --build build/make-dos -j "$jobs" --target intro_com veccheck_com >/dev/null
+
 build_and_test build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPC_PAGE_TESTS=ON
 tidy build/test
 echo "clang-tidy: no finding"
