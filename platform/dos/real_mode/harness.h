@@ -129,7 +129,6 @@ private:
     std::vector<uint16_t> block_instructions_;  // by block address; 0: not yet known
     uint64_t last_address_ = ~uint64_t{0};
     uint32_t sentinel_ = 0xFFFFFFFF;
-    bool stop_requested_ = false;
     std::string fault_;
     int pending_vector_ = -1;
 };
