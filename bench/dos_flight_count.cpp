@@ -1,14 +1,17 @@
 // intro's DOS flight counted on the host, in emulated time: the DOS file run on the
 // real-mode harness with the few BIOS and DOS services it calls, the timer interrupt
 // delivered by instruction count at a DOSBox cycles figure (one instruction a cycle),
-// the retrace status port from the same clock. Deterministic, and seconds where DOSBox
-// takes minutes; scripts/measure-dos-flight, DOSBox itself, stays the truth.
+// the retrace status port from the same clock. The same every run, and about a minute
+// for four figures side by side where DOSBox takes eight (the emulator library runs
+// some 30 million instructions a second); scripts/measure-dos-flight, DOSBox itself,
+// stays the truth.
 //   dos_flight_count [--exact] FILE.com FILE.elf [CYCLES...]   (3000 10000 27000 60000 unless given)
 // Instructions are counted by translated block unless --exact asks for one at a time
-// (the same counts, the timer then exact to the instruction; several times slower).
+// (the timer then exact to the instruction, about 1.5 times slower; on today's
+// intro.com both give the same figures).
 // FILE.com is the shipped, self-extracting file (its unpacking is counted apart) or an
 // image as linked; FILE.elf gives the functions, whose instructions a pass are listed
-// for the first cycles figure.
+// at 27000 cycles where that was counted, else at the first figure.
 
 #include <cxxabi.h>
 #include <elf.h>
@@ -422,7 +425,10 @@ int main(int argc, char** argv) {
         std::printf("%s: unpacking %lu instructions\n", argv[1],
                     static_cast<unsigned long>(counts[0].unpack_instructions));
         for (const FlightCount& count : counts) print_speed(count);
-        print_functions(counts[0], functions);
+        // By function at a 486DX2-66's speed where it was counted.
+        const auto at_27000 =
+            std::find_if(counts.begin(), counts.end(), [](const FlightCount& c) { return c.cycles == 27000; });
+        print_functions(at_27000 != counts.end() ? *at_27000 : counts[0], functions);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "dos_flight_count: %s\n", e.what());
         return 1;
