@@ -3,6 +3,9 @@
 # again) and the build fails:
 #   cmake -DFILE=path [-DIMAGE=path] [-DMAX_BYTES=n] [-DCHECK_ONLY=ON] -P print_size.cmake
 # CHECK_ONLY prints nothing unless the file is too large.
+if(NOT EXISTS ${FILE})
+  message(FATAL_ERROR "${FILE} is not built: build the DOS files first")
+endif()
 file(SIZE ${FILE} bytes)
 set(line "${FILE}: ${bytes} bytes")
 if(DEFINED IMAGE)
