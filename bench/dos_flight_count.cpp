@@ -169,31 +169,31 @@ public:
     // packed: the file starts with the unpacking stub, not with the linked code.
     FlightCount run(const std::vector<uint8_t>& com, bool packed) {
         cpu_.load_com(program_segment_, com);
-        if (packed) count_unpacking();
+        // The packed file's stub moves itself up and decodes the image to 0x100, then
+        // jumps there: its first instruction is run, and the image's is the sentinel.
+        if (packed) {
+            cpu_.run(1);
+            cpu_.set_sentinel(linear(program_segment_, 0x100));
+        }
         while (!flight_over_) {
             if (cpu_.instructions() > instruction_limit)
                 throw std::runtime_error("the program ran past the count's limit");
             const uint64_t now = cpu_.instructions();
             const uint64_t due = next_tick_ > now ? next_tick_ - now : 1;
             const auto result = cpu_.run(due);
+            if (!failure_.empty()) throw std::runtime_error(failure_);
             if (result.stop == Stop::fault) throw std::runtime_error("the program faulted: " + result.fault);
             if (result.stop == Stop::halted) throw std::runtime_error("the program halted");
+            if (result.stop == Stop::sentinel) {
+                count_.unpack_instructions = cpu_.instructions();
+                cpu_.set_sentinel(0xFFFFFFFF);
+            }
             if (cpu_.instructions() >= next_tick_) tick();
         }
         return count_;
     }
 
 private:
-    // The packed file's stub moves itself and decodes the image to 0x100, then jumps there.
-    void count_unpacking() {
-        cpu_.run(1);
-        cpu_.set_sentinel(linear(program_segment_, 0x100));
-        const auto result = cpu_.run();
-        if (result.stop != Stop::sentinel) throw std::runtime_error("the unpacking stub did not reach the image");
-        cpu_.set_sentinel(0xFFFFFFFF);
-        count_.unpack_instructions = cpu_.instructions();
-    }
-
     void tick() {
         cpu_.interrupt(timer_vector);
         ++ticks_;
@@ -225,7 +225,8 @@ private:
             return in_retrace() ? 0x09 : 0x00;
         }
         if (port == 0x60 || port == 0x388) return 0x00;  // no key; the OPL2's status, idle
-        throw std::runtime_error("the program read port " + std::to_string(port) + ", which the count has no model of");
+        fail("the program read port " + std::to_string(port) + ", which the count has no model of");
+        return 0xFF;
     }
 
     void port_out(uint16_t port, uint8_t value) {
@@ -244,9 +245,7 @@ private:
             case 0x389:
             case 0x3C8:
             case 0x3C9: return;
-            default:
-                throw std::runtime_error("the program wrote port " + std::to_string(port) +
-                                         ", which the count has no model of");
+            default: fail("the program wrote port " + std::to_string(port) + ", which the count has no model of");
         }
     }
 
@@ -284,8 +283,7 @@ private:
             case 0x48: return allocate(reg16(Register::ebx));
             case 0x4A: return;  // the program's block shrinks: nothing else lives there
             case 0x4C:
-                throw std::runtime_error("the program exited with status " + std::to_string(ax & 0xFF) +
-                                         " before its flight ended");
+                return fail("the program exited with status " + std::to_string(ax & 0xFF) + " before its flight ended");
             default: unknown("int 21h", function);
         }
     }
@@ -307,9 +305,16 @@ private:
         next_free_ = static_cast<uint16_t>(next_free_ + paragraphs);
     }
 
-    [[noreturn]] static void unknown(const char* service, uint8_t function) {
-        throw std::runtime_error(std::string("the program called ") + service + " function " +
-                                 std::to_string(function) + ", which the count has no model of");
+    void unknown(const char* service, uint8_t function) {
+        fail(std::string("the program called ") + service + " function " + std::to_string(function) +
+             ", which the count has no model of");
+    }
+
+    // From a callback, which the processor library calls and no exception may leave:
+    // the run stops and the reason is thrown once it has.
+    void fail(std::string reason) {
+        if (failure_.empty()) failure_ = std::move(reason);
+        cpu_.request_stop();
     }
 
     // The flight is over at the first wait for a retrace after it began (the fade that
@@ -349,6 +354,7 @@ private:
     bool pit_low_next_ = true;
     uint16_t next_free_ = first_free_segment;
     bool flight_over_ = false;
+    std::string failure_;
 };
 
 double passes_per_second(const FlightCount& count) {
