@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the page and, with CMake's default generator, the DOS
-# files that once needed Ninja, and runs the whole test suite twice: an
-# optimised build with warnings as errors (with clang-tidy, and the DOS, QEMU and page
-# tests), and a build with AddressSanitizer and UndefinedBehaviorSanitizer; then a
-# bounded run of the libFuzzer target.
+# files that once needed Ninja, and runs the whole test suite twice: an optimised build
+# with warnings as errors (with clang-tidy, and the DOS, QEMU and page tests), and a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer; then a bounded run of the
+# libFuzzer target.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
