@@ -62,10 +62,17 @@ if [ "$program" = dos ]; then
     exit 1
   fi
   # A settings folder of the build's own, so that the user's DOSBox settings stay as they
-  # are; DOSBOX_CYCLES sets the emulated processor's speed (a number, or max).
+  # are, under the DOS files' own (platform/dos/dosbox.conf: a 4:3 window, the OPL2);
+  # DOSBOX_CYCLES sets the emulated processor's speed (a number, or max). Where there is
+  # no sound card ALSA prints its reasons on stderr before DOSBox says it runs silent:
+  # those lines stay out of the terminal, as the host programs keep them, unless
+  # PC_SOUND_MESSAGES=1.
   mkdir -p "$project/build/dos/dosbox-home"
-  exec env HOME="$project/build/dos/dosbox-home" dosbox -c "config -set cpu cycles=${DOSBOX_CYCLES:-max}" \
-    -c "mount c \"$project/build/dos\"" -c "c:" -c "$dos_program.com" -c "exit"
+  alsa_lines='^ALSA lib '
+  [ "${PC_SOUND_MESSAGES:-}" = 1 ] && alsa_lines='^$.'
+  exec env HOME="$project/build/dos/dosbox-home" dosbox -conf "$project/platform/dos/dosbox.conf" \
+    -c "config -set cpu cycles=${DOSBOX_CYCLES:-max}" -c "mount c \"$project/build/dos\"" -c "c:" -c "$dos_program.com" \
+    -c "exit" 2> >(grep -v "$alsa_lines" >&2)
 fi
 if [ "$program" = qemu ]; then
   exec "$project/scripts/run-qemu" "${@:2}"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the page, and runs the whole test suite twice: an
-# optimised build with warnings as errors (with clang-tidy, and the DOS, QEMU and page
-# tests), and a build with AddressSanitizer and UndefinedBehaviorSanitizer; then a
-# bounded run of the libFuzzer target.
+# Installs what is missing, builds the page and, with CMake's default generator, the DOS
+# files that once needed Ninja, and runs the whole test suite twice: an optimised build
+# with warnings as errors (with clang-tidy, and the DOS, QEMU and page tests), and a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer; then a bounded run of the
+# libFuzzer target.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
@@ -29,6 +30,11 @@ tidy() {
   sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$dir/compile_commands.json" | grep -v "^$PWD/build/" | sort -u |
     xargs -P "$jobs" -n 4 clang-tidy -p "$dir" --quiet 2>/dev/null
 }
+
+# CMake's default generator, Unix Makefiles, as a CMake user builds: the DOS files whose
+# packing tools come from another folder's target (the rest is built with Ninja below).
+cmake -S . -B build/make-dos -G "Unix Makefiles" -C cmake/dos-build.cmake -DPC_DOS_TEST_PROGRAMS=ON >/dev/null
+cmake --build build/make-dos -j "$jobs" --target intro_com veccheck_com >/dev/null
 
 build_and_test build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPC_PAGE_TESTS=ON
 tidy build/test

@@ -1,14 +1,17 @@
 // intro's DOS flight counted on the host, in emulated time: the DOS file run on the
 // real-mode harness with the few BIOS and DOS services it calls, the timer interrupt
 // delivered by instruction count at a DOSBox cycles figure (one instruction a cycle),
-// the retrace status port from the same clock. Deterministic, and seconds where DOSBox
-// takes minutes; scripts/measure-dos-flight, DOSBox itself, stays the truth.
+// the retrace status port from the same clock. The same every run, and about a minute
+// for four figures side by side where DOSBox takes eight (the emulator library runs
+// some 30 million instructions a second); scripts/measure-dos-flight, DOSBox itself,
+// stays the truth.
 //   dos_flight_count [--exact] FILE.com FILE.elf [CYCLES...]   (3000 10000 27000 60000 unless given)
 // Instructions are counted by translated block unless --exact asks for one at a time
-// (the same counts, the timer then exact to the instruction; several times slower).
+// (the timer then exact to the instruction, about 1.5 times slower; on today's
+// intro.com both give the same figures).
 // FILE.com is the shipped, self-extracting file (its unpacking is counted apart) or an
 // image as linked; FILE.elf gives the functions, whose instructions a pass are listed
-// for the first cycles figure.
+// at 27000 cycles where that was counted, else at the first figure.
 
 #include <cxxabi.h>
 #include <elf.h>
@@ -143,7 +146,6 @@ struct FlightCount {
     std::vector<uint64_t> pass_starts;
     uint64_t ticks_in_flight = 0;
     std::vector<uint64_t> by_function;
-    int exit_status = -1;
 };
 
 // The PC around the program: DOS and BIOS services, the timer, the retrace port, and
@@ -167,31 +169,31 @@ public:
     // packed: the file starts with the unpacking stub, not with the linked code.
     FlightCount run(const std::vector<uint8_t>& com, bool packed) {
         cpu_.load_com(program_segment_, com);
-        if (packed) count_unpacking();
-        while (!exited_) {
+        // The packed file's stub moves itself up and decodes the image to 0x100, then
+        // jumps there: its first instruction is run, and the image's is the sentinel.
+        if (packed) {
+            cpu_.run(1);
+            cpu_.set_sentinel(linear(program_segment_, 0x100));
+        }
+        while (!flight_over_) {
             if (cpu_.instructions() > instruction_limit)
                 throw std::runtime_error("the program ran past the count's limit");
             const uint64_t now = cpu_.instructions();
             const uint64_t due = next_tick_ > now ? next_tick_ - now : 1;
             const auto result = cpu_.run(due);
+            if (!failure_.empty()) throw std::runtime_error(failure_);
             if (result.stop == Stop::fault) throw std::runtime_error("the program faulted: " + result.fault);
             if (result.stop == Stop::halted) throw std::runtime_error("the program halted");
+            if (result.stop == Stop::sentinel) {
+                count_.unpack_instructions = cpu_.instructions();
+                cpu_.set_sentinel(0xFFFFFFFF);
+            }
             if (cpu_.instructions() >= next_tick_) tick();
         }
         return count_;
     }
 
 private:
-    // The packed file's stub moves itself and decodes the image to 0x100, then jumps there.
-    void count_unpacking() {
-        cpu_.run(1);
-        cpu_.set_sentinel(linear(program_segment_, 0x100));
-        const auto result = cpu_.run();
-        if (result.stop != Stop::sentinel) throw std::runtime_error("the unpacking stub did not reach the image");
-        cpu_.set_sentinel(0xFFFFFFFF);
-        count_.unpack_instructions = cpu_.instructions();
-    }
-
     void tick() {
         cpu_.interrupt(timer_vector);
         ++ticks_;
@@ -217,10 +219,14 @@ private:
         return dots >= dots_per_frame && dots % dots_per_frame < retrace_dots;
     }
 
-    uint32_t port_in(uint16_t port) const {
-        if (port == 0x3DA) return in_retrace() ? 0x09 : 0x00;
+    uint32_t port_in(uint16_t port) {
+        if (port == 0x3DA) {
+            if (!count_.pass_starts.empty()) end_flight();
+            return in_retrace() ? 0x09 : 0x00;
+        }
         if (port == 0x60 || port == 0x388) return 0x00;  // no key; the OPL2's status, idle
-        throw std::runtime_error("the program read port " + std::to_string(port) + ", which the count has no model of");
+        fail("the program read port " + std::to_string(port) + ", which the count has no model of");
+        return 0xFF;
     }
 
     void port_out(uint16_t port, uint8_t value) {
@@ -239,9 +245,7 @@ private:
             case 0x389:
             case 0x3C8:
             case 0x3C9: return;
-            default:
-                throw std::runtime_error("the program wrote port " + std::to_string(port) +
-                                         ", which the count has no model of");
+            default: fail("the program wrote port " + std::to_string(port) + ", which the count has no model of");
         }
     }
 
@@ -277,15 +281,9 @@ private:
             case 0x25: return set_vector(static_cast<uint8_t>(ax), reg16(Register::ds), reg16(Register::edx));
             case 0x35: return get_vector(static_cast<uint8_t>(ax));
             case 0x48: return allocate(reg16(Register::ebx));
-            case 0x4A: return;                               // the program's block shrinks: nothing else lives there
-            case 0x3C: set_reg16(Register::eax, 5); return;  // the timing build's TIMING.TXT: not kept
-            case 0x40: set_reg16(Register::eax, reg16(Register::ecx)); return;
-            case 0x3E: return;
+            case 0x4A: return;  // the program's block shrinks: nothing else lives there
             case 0x4C:
-                exited_ = true;
-                count_.exit_status = static_cast<uint8_t>(ax);
-                cpu_.request_stop();
-                return;
+                return fail("the program exited with status " + std::to_string(ax & 0xFF) + " before its flight ended");
             default: unknown("int 21h", function);
         }
     }
@@ -307,9 +305,23 @@ private:
         next_free_ = static_cast<uint16_t>(next_free_ + paragraphs);
     }
 
-    [[noreturn]] static void unknown(const char* service, uint8_t function) {
-        throw std::runtime_error(std::string("the program called ") + service + " function " +
-                                 std::to_string(function) + ", which the count has no model of");
+    void unknown(const char* service, uint8_t function) {
+        fail(std::string("the program called ") + service + " function " + std::to_string(function) +
+             ", which the count has no model of");
+    }
+
+    // From a callback, which the processor library calls and no exception may leave:
+    // the run stops and the reason is thrown once it has.
+    void fail(std::string reason) {
+        if (failure_.empty()) failure_ = std::move(reason);
+        cpu_.request_stop();
+    }
+
+    // The flight is over at the first wait for a retrace after it began (the fade that
+    // follows it); the closing screens are not run.
+    void end_flight() {
+        flight_over_ = true;
+        cpu_.request_stop();
     }
 
     // Each pass opens with the keyboard flush; the counts by function are kept at the
@@ -341,7 +353,8 @@ private:
     uint8_t pit_low_ = 0;
     bool pit_low_next_ = true;
     uint16_t next_free_ = first_free_segment;
-    bool exited_ = false;
+    bool flight_over_ = false;
+    std::string failure_;
 };
 
 double passes_per_second(const FlightCount& count) {
@@ -415,10 +428,13 @@ int main(int argc, char** argv) {
                 throw std::runtime_error("at " + std::to_string(cycles_list[i]) + " cycles: " + errors[i]);
             if (counts[i].pass_starts.size() < 2) throw std::runtime_error("the program made fewer than two passes");
         }
-        std::printf("%s: unpacking %lu instructions; exit status %d\n", argv[1],
-                    static_cast<unsigned long>(counts[0].unpack_instructions), counts[0].exit_status);
+        std::printf("%s: unpacking %lu instructions\n", argv[1],
+                    static_cast<unsigned long>(counts[0].unpack_instructions));
         for (const FlightCount& count : counts) print_speed(count);
-        print_functions(counts[0], functions);
+        // By function at a 486DX2-66's speed where it was counted.
+        const auto at_27000 =
+            std::find_if(counts.begin(), counts.end(), [](const FlightCount& c) { return c.cycles == 27000; });
+        print_functions(at_27000 != counts.end() ? *at_27000 : counts[0], functions);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "dos_flight_count: %s\n", e.what());
         return 1;

@@ -21,16 +21,13 @@ std::string probed(const std::string& name) { return std::string(DOS_PROBE_DIR) 
 
 namespace {
 
-// A VGA, an OPL2 at 0x388, fixed cycles, no speaker, and the batch as the autoexec.
+// The run's own settings over the shared ones (DOSBOX_CONF): the mapper, the captures'
+// folder, the cycles and the batch as the autoexec.
 std::string configuration(const DosboxSession& session, const std::string& folder) {
     std::ostringstream conf;
-    conf << "[sdl]\noutput=surface\n";
-    if (!session.mapper.empty()) conf << "mapperfile=" << folder << "/mapper.map\n";
-    conf << "[dosbox]\nmachine=svga_s3\nmemsize=16\ncaptures=" << folder << "/captures\n"
-         << "[render]\nframeskip=0\n"
-         << "[cpu]\ncore=dynamic\ncputype=386\ncycles=fixed " << session.cycles << "\n"
-         << "[sblaster]\noplmode=opl2\n"
-         << "[speaker]\npcspeaker=false\ntandy=off\n"
+    if (!session.mapper.empty()) conf << "[sdl]\nmapperfile=" << folder << "/mapper.map\n";
+    conf << "[dosbox]\ncaptures=" << folder << "/captures\n"
+         << "[cpu]\ncycles=fixed " << session.cycles << "\n"
          << "[autoexec]\nmount c \"" << folder << "/c\"\nc:\n";
     for (const std::string& command : session.commands) conf << command << "\n";
     conf << "exit\n";
@@ -50,7 +47,7 @@ Dosbox::Dosbox(const DosboxSession& session) : folder_(test_support::make_temp_d
 
     // Line-buffered, so that has_said sees each line as DOSBox writes it. DOSBox keeps
     // its own settings under HOME: a fresh one leaves the user's alone.
-    test_support::Child child({"stdbuf", "-oL", "dosbox", "-conf", conf_path});
+    test_support::Child child({"stdbuf", "-oL", "dosbox", "-conf", DOSBOX_CONF, "-conf", conf_path});
     child.set = {{"HOME", folder_}, {"SDL_AUDIODRIVER", "dummy"}};
     if (session.display.empty()) {
         child.set["SDL_VIDEODRIVER"] = "dummy";
