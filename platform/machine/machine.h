@@ -130,11 +130,8 @@ public:
     size_t type_ahead_count() const { return bios_.type_ahead.size(); }
     std::pair<uint8_t, uint8_t> cursor() const { return {bios_.cursor_row, bios_.cursor_column}; }
     uint8_t* memory_at(uint32_t linear) { return memory_.data() + linear; }
-    bool has_ended() const { return ended_; }
-    int exit_status() const { return exit_status_; }
 
     static constexpr uint32_t video_linear = 0xA0000;
-    static constexpr uint32_t heap_linear = heap_start_linear;
 
 private:
     uint8_t read_input_status();
@@ -155,8 +152,6 @@ private:
     std::vector<MachineObserver*> observers_;
     std::vector<PortObserver*> port_observers_;
     std::atomic<bool> stop_requested_{false};
-    bool ended_ = false;
-    int exit_status_ = 0;
 
     // The processor: the interrupt vector table and the interrupt flag.
     std::array<InterruptHandler, 256> vectors_{};
