@@ -73,7 +73,20 @@ TEST_P(OplChipTest, AChipNeverWrittenIsSilent) {
     EXPECT_EQ(std::count(samples.begin(), samples.end(), 0), static_cast<long>(samples.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cores, OplChipTest, ::testing::Values("nuked", "ym3812"));
+std::vector<const char*> core_names() {
+    std::vector<const char*> names;
+    for (const OplCore& core : opl_cores()) names.push_back(core.name);
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cores, OplChipTest, ::testing::ValuesIn(core_names()));
+
+// The host build links both cores; the default, the one a run without --opl gets, first.
+TEST(OplChip, TheTableNamesTheDefaultFirst) {
+    const std::vector<const char*> names = core_names();
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), (std::vector<std::string>{"nuked", "ym3812"}));
+    EXPECT_EQ(opl_core_names(true), "nuked (default) or ym3812");
+}
 
 TEST(OplChip, AnUnknownCoreIsAHostError) { EXPECT_THROW(make_opl_chip("opl4"), HostError); }
 
