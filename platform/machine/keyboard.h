@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "platform/machine/port_bus.h"
+#include "platform/platform.h"
+
 namespace platform::host {
 
 inline constexpr uint8_t scan_code_release_bit = 0x80;
@@ -12,6 +15,10 @@ constexpr bool is_make_code(uint8_t scan_code) { return (scan_code & scan_code_r
 
 struct KeyboardPort {
     uint8_t last_scan_code = 0;
+
+    void attach_ports(PortBus& bus) {
+        bus.on_read(port::keyboard_data, [this] { return last_scan_code; });
+    }
 };
 
 }  // namespace platform::host

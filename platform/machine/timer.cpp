@@ -1,5 +1,6 @@
 #include "platform/machine/timer.h"
 
+#include "platform/platform.h"
 #include "platform/word_bytes.h"
 
 namespace platform::host {
@@ -20,6 +21,17 @@ void IntervalTimer::write_divisor_byte(uint8_t value, VirtualTime now) {
     divisor = written == 0 ? 65536 : written;
     epoch = now;  // the new count starts a fresh period
     periods_ended = 0;
+}
+
+void IntervalTimer::attach_ports(PortBus& bus, const MachineClock& clock) {
+    bus.on_write(port::pit_command, [this](uint8_t value) { write_command(value); });
+    bus.on_write(port::pit_channel0, [this, &clock](uint8_t value) { write_divisor_byte(value, clock.now()); });
+}
+
+void InterruptController::attach_ports(PortBus& bus) {
+    bus.on_write(port::pic_command, [this](uint8_t value) {
+        if (value == end_of_interrupt) irq0_in_service = false;
+    });
 }
 
 }  // namespace platform::host

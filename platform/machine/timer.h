@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/machine/machine_clock.h"
+#include "platform/machine/port_bus.h"
 #include "platform/machine/virtual_time.h"
 
 namespace platform::host {
@@ -31,6 +33,8 @@ struct IntervalTimer {
     // A byte of the divisor through port 0x40, low byte first; the count restarts from
     // now once the high byte is in.
     void write_divisor_byte(uint8_t value, VirtualTime now);
+    // 0x43 to the command register, 0x40 to channel 0's divisor.
+    void attach_ports(PortBus& bus, const MachineClock& clock);
 };
 
 // IRQ 0 at the interrupt controller: one request held while the line is masked by the
@@ -38,6 +42,17 @@ struct IntervalTimer {
 struct InterruptController {
     bool irq0_pending = false;
     bool irq0_in_service = false;
+
+    void raise_irq0() { irq0_pending = true; }
+    // A request waits and no interrupt is in service: the processor may take it.
+    bool irq0_ready() const { return irq0_pending && !irq0_in_service; }
+    // The processor takes the request: it is in service until the end of interrupt.
+    void acknowledge_irq0() {
+        irq0_pending = false;
+        irq0_in_service = true;
+    }
+    // 0x20: the end of interrupt (0x20) frees the line for the next request.
+    void attach_ports(PortBus& bus);
 };
 
 }  // namespace platform::host

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "platform/machine/default_palette.h"
+#include "platform/machine/machine_clock.h"
+#include "platform/machine/port_bus.h"
 #include "platform/machine/virtual_time.h"
 #include "platform/platform.h"
 
@@ -49,6 +51,10 @@ struct Vga {
     bool status_read_before = false;
     VirtualTime last_status_time = 0;
     uint8_t last_status_value = 0;
+
+    // 0x3C8 and 0x3C9 to the DAC, 0x3DA to input status register 1.
+    void attach_ports(PortBus& bus, MachineClock& clock);
+    uint8_t read_input_status(MachineClock& clock);
 };
 
 }  // namespace platform::host
