@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/opl2_registers.h"
+
 namespace platform::host {
 
 void Opl2::attach_ports(PortBus& bus, const MachineClock& clock, const std::vector<MachineObserver*>& observers) {
     bus.on_write(port::opl_index, [this](uint8_t value) { index = value; });
-    bus.on_read(port::opl_index, [] { return opl_status_register(false, false); });
+    bus.on_read(port::opl_index, [] { return opl2::status_register(false, false); });
     bus.on_write(port::opl_data,
                  [this, &clock, &observers](uint8_t value) { write_data(value, clock.now(), observers); });
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The OPL2 on the bus: a write to 0x388 latches the register index, a write to 0x389
-// sets that register; a read of 0x388 gives the status. It keeps a copy of every
-// register as written; the sound itself comes from an emulated chip (OplChip), rendered
-// in virtual time up to each write's exact sample.
+// sets that register; a read of 0x388 gives the status (their bits: platform/opl2_registers.h). It keeps a copy of
+// every register as written; the sound itself comes from an emulated chip (OplChip), rendered in virtual time up to
+// each write's exact sample.
 
 #include <array>
 #include <cstdint>
@@ -15,23 +15,6 @@
 #include "platform/machine/port_bus.h"
 
 namespace platform::host {
-
-// Status register (port 0x388, read):
-//
-//   x-------  IRQ: timer 1 or timer 2 expired
-//   -x------  timer 1 expired
-//   --x-----  timer 2 expired
-//   ---xxxxx  0b00110 on an OPL2 (an OPL3 reads 0 here)
-// The chip's timers are not modelled: no program here starts them.
-inline constexpr uint8_t opl_status_irq_bit = 0x80;
-inline constexpr uint8_t opl_status_timer1_bit = 0x40;
-inline constexpr uint8_t opl_status_timer2_bit = 0x20;
-inline constexpr uint8_t opl2_status_low_bits = 0x06;
-constexpr uint8_t opl_status_register(bool timer1_expired, bool timer2_expired) {
-    const uint8_t timers = static_cast<uint8_t>((timer1_expired ? opl_status_timer1_bit : 0) |
-                                                (timer2_expired ? opl_status_timer2_bit : 0));
-    return static_cast<uint8_t>((timers ? opl_status_irq_bit : 0) | timers | opl2_status_low_bits);
-}
 
 struct Opl2 {
     uint8_t index = 0;

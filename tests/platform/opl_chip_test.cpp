@@ -9,6 +9,7 @@
 
 #include "platform/capture/capture.h"
 #include "platform/machine/machine.h"
+#include "platform/opl2_registers.h"
 #include "platform/platform.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/sound_analysis.h"
@@ -37,8 +38,8 @@ void key_on_sine() {
     opl_write(0x63, 0xF0);
     opl_write(0x83, 0x00);
     opl_write(0xC0, 0x00);
-    opl_write(0xA0, 0x44);
-    opl_write(0xB0, 0x20 | 4 << 2 | 0x02);  // key on, block 4, F-number bits 8-9
+    opl_write(platform::opl2::frequency_low, 580 & 0xFF);
+    opl_write(platform::opl2::key_block_frequency, platform::opl2::key_block_frequency_value(true, 4, 580));
 }
 
 class OplChipTest : public test_support::MachineTest, public ::testing::WithParamInterface<const char*> {};
