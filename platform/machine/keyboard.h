@@ -13,12 +13,11 @@ namespace platform::host {
 inline constexpr uint8_t scan_code_release_bit = 0x80;
 constexpr bool is_make_code(uint8_t scan_code) { return (scan_code & scan_code_release_bit) == 0; }
 
-struct KeyboardPort {
+struct KeyboardPort final : PortDevice {
     uint8_t last_scan_code = 0;
 
-    void attach_ports(PortBus& bus) {
-        bus.on_read(port::keyboard_data, [this] { return last_scan_code; });
-    }
+    void attach_ports(PortBus& bus) { bus.claim(port::keyboard_data, *this); }
+    uint8_t read_port(uint16_t /*port*/) override { return last_scan_code; }
 };
 
 }  // namespace platform::host

@@ -29,7 +29,7 @@ void Machine::advance_to(VirtualTime target) {
         const VirtualTime next_tick = timer_.next_period_end();
         const VirtualTime next_event = std::min(next_retrace, next_tick);
         if (next_event > target) break;
-        opl_.render_until(next_event, observers_);
+        opl_.render_until(next_event);
         now_ = next_event;
         if (next_event == next_retrace) {
             start_refresh();
@@ -39,7 +39,7 @@ void Machine::advance_to(VirtualTime target) {
             serve_timer_interrupts();
         }
     }
-    opl_.render_until(target, observers_);
+    opl_.render_until(target);
     now_ = std::max(now_, target);
 }
 

@@ -16,7 +16,7 @@
 
 namespace platform::host {
 
-struct Opl2 {
+struct Opl2 final : PortDevice {
     uint8_t index = 0;
     std::array<uint8_t, 256> registers{};
     bool written = false;           // any register written yet: until then the chip is silent
@@ -24,11 +24,20 @@ struct Opl2 {
     std::unique_ptr<OplChip> chip;  // null where no sound is taken: the registers alone
     std::vector<int16_t> scratch;   // one block of samples on its way to the observers
 
+    // Where a data write's time comes from and whom it and the samples are told to.
+    const MachineClock* clock = nullptr;
+    const std::vector<MachineObserver*>* observers = nullptr;
+
     // 0x388 and 0x389; a data write is rendered up to, then told to the observers.
-    void attach_ports(PortBus& bus, const MachineClock& clock, const std::vector<MachineObserver*>& observers);
+    void attach_ports(PortBus& bus, const MachineClock& machine_clock,
+                      const std::vector<MachineObserver*>& machine_observers);
+    uint8_t read_port(uint16_t port) override;
+    void write_port(uint16_t port, uint8_t value) override;
     // The chip's samples up to time t, handed to the observers in blocks, in order.
-    void render_until(VirtualTime t, const std::vector<MachineObserver*>& observers);
-    void write_data(uint8_t value, VirtualTime now, const std::vector<MachineObserver*>& observers);
+    void render_until(VirtualTime t);
+
+private:
+    void write_data(uint8_t value);
 };
 
 }  // namespace platform::host

@@ -1,31 +1,46 @@
 #pragma once
-// The I/O ports as the devices claim them: each device registers a handler for every
-// port it answers (its attach_ports), and the machine hands each access of the program
-// to that port's handler. A port that no device claims reads 0xFF, as an undriven bus
-// does, and ignores writes.
+// The I/O ports as the devices claim them: each device claims the ports it answers (its
+// attach_ports) and decodes its own accesses, and the machine hands each access of the
+// program to the device that claimed its port. A port that no device claims reads
+// 0xFF, as an undriven bus does, and ignores writes; so does a device for a direction
+// of one of its ports that it does not answer.
 
 #include <cstdint>
-#include <functional>
 #include <utility>
 #include <vector>
 
 namespace platform::host {
 
+class PortDevice {
+public:
+    virtual uint8_t read_port(uint16_t /*port*/) { return 0xFF; }
+    virtual void write_port(uint16_t /*port*/, uint8_t /*value*/) {}
+
+protected:
+    ~PortDevice() = default;
+};
+
 class PortBus {
 public:
-    using Reader = std::function<uint8_t()>;
-    using Writer = std::function<void(uint8_t)>;
+    void claim(uint16_t port, PortDevice& device) { devices_.emplace_back(port, &device); }
 
-    void on_read(uint16_t port, Reader reader) { readers_.emplace_back(port, std::move(reader)); }
-    void on_write(uint16_t port, Writer writer) { writers_.emplace_back(port, std::move(writer)); }
-
-    uint8_t read(uint16_t port) const;
-    void write(uint16_t port, uint8_t value) const;
+    uint8_t read(uint16_t port) const {
+        PortDevice* device = device_at(port);
+        return device ? device->read_port(port) : 0xFF;
+    }
+    void write(uint16_t port, uint8_t value) const {
+        if (PortDevice* device = device_at(port)) device->write_port(port, value);
+    }
 
 private:
-    // A handful of ports each way, so a scan is as quick as any map.
-    std::vector<std::pair<uint16_t, Reader>> readers_;
-    std::vector<std::pair<uint16_t, Writer>> writers_;
+    // A handful of ports, so a scan is as quick as any map.
+    PortDevice* device_at(uint16_t port) const {
+        for (const auto& [claimed, device] : devices_)
+            if (claimed == port) return device;
+        return nullptr;
+    }
+
+    std::vector<std::pair<uint16_t, PortDevice*>> devices_;
 };
 
 }  // namespace platform::host

@@ -1,6 +1,5 @@
 #include "platform/machine/timer.h"
 
-#include "platform/platform.h"
 #include "platform/word_bytes.h"
 
 namespace platform::host {
@@ -23,15 +22,15 @@ void IntervalTimer::write_divisor_byte(uint8_t value, VirtualTime now) {
     periods_ended = 0;
 }
 
-void IntervalTimer::attach_ports(PortBus& bus, const MachineClock& clock) {
-    bus.on_write(port::pit_command, [this](uint8_t value) { write_command(value); });
-    bus.on_write(port::pit_channel0, [this, &clock](uint8_t value) { write_divisor_byte(value, clock.now()); });
+void IntervalTimer::attach_ports(PortBus& bus, const MachineClock& machine_clock) {
+    clock = &machine_clock;
+    bus.claim(port::pit_command, *this);
+    bus.claim(port::pit_channel0, *this);
 }
 
-void InterruptController::attach_ports(PortBus& bus) {
-    bus.on_write(port::pic_command, [this](uint8_t value) {
-        if (value == end_of_interrupt) irq0_in_service = false;
-    });
+void IntervalTimer::write_port(uint16_t port, uint8_t value) {
+    if (port == port::pit_command) write_command(value);
+    if (port == port::pit_channel0) write_divisor_byte(value, clock->now());
 }
 
 }  // namespace platform::host

@@ -7,6 +7,7 @@
 #include "platform/machine/machine_clock.h"
 #include "platform/machine/port_bus.h"
 #include "platform/machine/virtual_time.h"
+#include "platform/platform.h"
 
 namespace platform::host {
 
@@ -21,7 +22,7 @@ constexpr uint8_t pit_command_channel(uint8_t command) { return static_cast<uint
 constexpr uint8_t pit_command_access(uint8_t command) { return static_cast<uint8_t>((command >> 4) & 0x3); }
 inline constexpr uint8_t pit_access_low_then_high = 3;
 
-struct IntervalTimer {
+struct IntervalTimer final : PortDevice {
     uint32_t divisor = 65536;
     VirtualTime epoch = 0;      // when the divisor was loaded
     int64_t periods_ended = 0;  // since then
@@ -33,13 +34,16 @@ struct IntervalTimer {
     // A byte of the divisor through port 0x40, low byte first; the count restarts from
     // now once the high byte is in.
     void write_divisor_byte(uint8_t value, VirtualTime now);
+    const MachineClock* clock = nullptr;  // which a new divisor's count starts from
+
     // 0x43 to the command register, 0x40 to channel 0's divisor.
-    void attach_ports(PortBus& bus, const MachineClock& clock);
+    void attach_ports(PortBus& bus, const MachineClock& machine_clock);
+    void write_port(uint16_t port, uint8_t value) override;
 };
 
 // IRQ 0 at the interrupt controller: one request held while the line is masked by the
 // interrupt flag or still in service, until the handler's end of interrupt.
-struct InterruptController {
+struct InterruptController final : PortDevice {
     bool irq0_pending = false;
     bool irq0_in_service = false;
 
@@ -52,7 +56,10 @@ struct InterruptController {
         irq0_in_service = true;
     }
     // 0x20: the end of interrupt (0x20) frees the line for the next request.
-    void attach_ports(PortBus& bus);
+    void attach_ports(PortBus& bus) { bus.claim(port::pic_command, *this); }
+    void write_port(uint16_t /*port*/, uint8_t value) override {
+        if (value == end_of_interrupt) irq0_in_service = false;
+    }
 };
 
 }  // namespace platform::host

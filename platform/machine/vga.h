@@ -43,7 +43,7 @@ struct Dac {
     void write_data(uint8_t value);
 };
 
-struct Vga {
+struct Vga final : PortDevice {
     uint8_t mode = video_mode::text_80x25;
     Dac dac;
     int64_t retraces = 0;  // retraces begun since the machine started
@@ -52,9 +52,15 @@ struct Vga {
     VirtualTime last_status_time = 0;
     uint8_t last_status_value = 0;
 
+    MachineClock* clock = nullptr;  // which the status register is read against
+
     // 0x3C8 and 0x3C9 to the DAC, 0x3DA to input status register 1.
-    void attach_ports(PortBus& bus, MachineClock& clock);
-    uint8_t read_input_status(MachineClock& clock);
+    void attach_ports(PortBus& bus, MachineClock& machine_clock);
+    uint8_t read_port(uint16_t port) override;
+    void write_port(uint16_t port, uint8_t value) override;
+
+private:
+    uint8_t read_input_status();
 };
 
 }  // namespace platform::host
