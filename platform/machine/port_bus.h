@@ -5,9 +5,8 @@
 // 0xFF, as an undriven bus does, and ignores writes; so does a device for a direction
 // of one of its ports that it does not answer.
 
+#include <array>
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 namespace platform::host {
 
@@ -22,7 +21,11 @@ protected:
 
 class PortBus {
 public:
-    void claim(uint16_t port, PortDevice& device) { devices_.emplace_back(port, &device); }
+    // The ports on the PC's bus: the 1024 that its address lines decode.
+    static constexpr uint16_t port_count = 0x400;
+
+    // port: below port_count, as every port the devices claim is.
+    void claim(uint16_t port, PortDevice& device) { devices_[port] = &device; }
 
     uint8_t read(uint16_t port) const {
         PortDevice* device = device_at(port);
@@ -33,14 +36,10 @@ public:
     }
 
 private:
-    // A handful of ports, so a scan is as quick as any map.
-    PortDevice* device_at(uint16_t port) const {
-        for (const auto& [claimed, device] : devices_)
-            if (claimed == port) return device;
-        return nullptr;
-    }
+    // A port above them is no device's.
+    PortDevice* device_at(uint16_t port) const { return port < port_count ? devices_[port] : nullptr; }
 
-    std::vector<std::pair<uint16_t, PortDevice*>> devices_;
+    std::array<PortDevice*, port_count> devices_{};
 };
 
 }  // namespace platform::host
