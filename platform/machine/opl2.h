@@ -1,8 +1,9 @@
 #pragma once
 // The OPL2 on the bus: a write to 0x388 latches the register index, a write to 0x389
-// sets that register; a read of 0x388 gives the status (their bits: platform/opl2_registers.h). It keeps a copy of
-// every register as written; the sound itself comes from an emulated chip (OplChip), rendered in virtual time up to
-// each write's exact sample.
+// sets that register; a read of 0x388 gives the status (their bits are drawn in
+// platform/opl2_registers.h). It keeps a copy of every register as written; the sound
+// itself comes from an emulated chip (OplChip), rendered in virtual time up to each
+// write's exact sample.
 
 #include <array>
 #include <cstdint>

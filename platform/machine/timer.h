@@ -28,13 +28,13 @@ struct IntervalTimer final : PortDevice {
     int64_t periods_ended = 0;  // since then
     bool expects_high_byte = false;
     uint8_t low_byte = 0;
+    const MachineClock* clock = nullptr;  // which a new divisor's count starts from
 
     VirtualTime next_period_end() const { return epoch + (periods_ended + 1) * timer_period(divisor); }
     void write_command(uint8_t command);
     // A byte of the divisor through port 0x40, low byte first; the count restarts from
     // now once the high byte is in.
     void write_divisor_byte(uint8_t value, VirtualTime now);
-    const MachineClock* clock = nullptr;  // which a new divisor's count starts from
 
     // 0x43 to the command register, 0x40 to channel 0's divisor.
     void attach_ports(PortBus& bus, const MachineClock& machine_clock);
