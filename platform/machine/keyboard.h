@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "platform/machine/port_bus.h"
 #include "platform/platform.h"
 
 namespace platform::host {
@@ -13,11 +12,11 @@ namespace platform::host {
 inline constexpr uint8_t scan_code_release_bit = 0x80;
 constexpr bool is_make_code(uint8_t scan_code) { return (scan_code & scan_code_release_bit) == 0; }
 
-struct KeyboardPort final : PortDevice {
+struct KeyboardPort {
     uint8_t last_scan_code = 0;
 
-    void attach_ports(PortBus& bus) { bus.claim(port::keyboard_data, *this); }
-    uint8_t read_port(uint16_t /*port*/) override { return last_scan_code; }
+    static constexpr bool claims(uint16_t port) { return port == port::keyboard_data; }
+    uint8_t read_port(uint16_t /*port*/) const { return last_scan_code; }
 };
 
 }  // namespace platform::host

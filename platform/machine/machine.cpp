@@ -13,11 +13,6 @@ constexpr uint32_t memory_bytes = 0x100000 + 0x20000;
 
 Machine::Machine(MachineConfig config) : config_(config), memory_(memory_bytes, 0) {
     vectors_[timer_interrupt] = default_timer_handler;
-    pic_.attach_ports(ports_);
-    timer_.attach_ports(ports_, *this);
-    keyboard_.attach_ports(ports_);
-    opl_.attach_ports(ports_, *this, observers_);
-    vga_.attach_ports(ports_, *this);
 }
 
 // ---- the clock --------------------------------------------------------------------
@@ -29,7 +24,7 @@ void Machine::advance_to(VirtualTime target) {
         const VirtualTime next_tick = timer_.next_period_end();
         const VirtualTime next_event = std::min(next_retrace, next_tick);
         if (next_event > target) break;
-        opl_.render_until(next_event);
+        opl_.render_until(next_event, observers_);
         now_ = next_event;
         if (next_event == next_retrace) {
             start_refresh();
@@ -39,7 +34,7 @@ void Machine::advance_to(VirtualTime target) {
             serve_timer_interrupts();
         }
     }
-    opl_.render_until(target);
+    opl_.render_until(target, observers_);
     now_ = std::max(now_, target);
 }
 
@@ -78,14 +73,27 @@ void Machine::enable_interrupts() {
 
 // ---- ports ------------------------------------------------------------------------
 
+// Each device claims its ports and decodes its own accesses; a port that no device
+// answers reads 0xFF, as an undriven bus does, and ignores writes. The VGA comes first:
+// trails writes 768 DAC bytes a refresh.
 uint8_t Machine::in_port(uint16_t port) {
     for (auto* observer : port_observers_) observer->on_port_read(port);
-    return ports_.read(port);
+    if (Vga::claims(port)) return vga_.read_port(port, *this);
+    if (KeyboardPort::claims(port)) return keyboard_.read_port(port);
+    if (Opl2::claims(port)) return opl_.read_port(port);
+    return 0xFF;
 }
 
 void Machine::out_port(uint16_t port, uint8_t value) {
     for (auto* observer : port_observers_) observer->on_port_write(port, value);
-    ports_.write(port, value);
+    if (Vga::claims(port))
+        vga_.write_port(port, value);
+    else if (Opl2::claims(port))
+        opl_.write_port(port, value, now_, observers_);
+    else if (IntervalTimer::claims(port))
+        timer_.write_port(port, value, now_);
+    else if (InterruptController::claims(port))
+        pic_.write_port(port, value);
 }
 
 // ---- keyboard, memory -------------------------------------------------------------

@@ -1,9 +1,9 @@
 #pragma once
 // The emulated PC: conventional and video memory, the processor's interrupt flag and
-// vector table, and the devices, each its own plain state with the handlers of the
-// ports it claims on the bus (vga.h, timer.h, keyboard.h, opl2.h), with the BIOS and
-// DOS services apart from them (bios_services.h, dos_services.h), all driven by one
-// virtual clock on one thread. Time moves only where the program waits on the hardware
+// vector table, and the devices, each its own plain state with the ports it claims and
+// the handlers of their reads and writes (vga.h, timer.h, keyboard.h, opl2.h), with the
+// BIOS and DOS services apart from them (bios_services.h, dos_services.h), all driven by
+// one virtual clock on one thread. Time moves only where the program waits on the hardware
 // (the retrace status port, the host's pacing point); retraces and timer interrupts
 // happen at their exact virtual times as it moves. Front ends and captures watch the
 // machine through MachineObserver.
@@ -24,7 +24,6 @@
 #include "platform/machine/machine_observer.h"
 #include "platform/machine/opl2.h"
 #include "platform/machine/opl_chip.h"
-#include "platform/machine/port_bus.h"
 #include "platform/machine/timer.h"
 #include "platform/machine/vga.h"
 #include "platform/machine/virtual_time.h"
@@ -113,13 +112,12 @@ private:
     std::array<InterruptHandler, 256> vectors_{};
     bool interrupts_enabled_ = true;
 
-    // The devices, and the bus on which they claim their ports.
+    // The devices.
     Vga vga_;
     IntervalTimer timer_;
     InterruptController pic_;
     KeyboardPort keyboard_;
     Opl2 opl_;
-    PortBus ports_;
 
     // The BIOS and DOS.
     BiosState bios_;

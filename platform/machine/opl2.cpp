@@ -2,35 +2,17 @@
 
 #include <algorithm>
 
-#include "platform/opl2_registers.h"
-
 namespace platform::host {
 
-void Opl2::attach_ports(PortBus& bus, const MachineClock& machine_clock,
-                        const std::vector<MachineObserver*>& machine_observers) {
-    clock = &machine_clock;
-    observers = &machine_observers;
-    bus.claim(port::opl_index, *this);
-    bus.claim(port::opl_data, *this);
-}
-
-uint8_t Opl2::read_port(uint16_t port) { return port == port::opl_index ? opl2::status_register(false, false) : 0xFF; }
-
-void Opl2::write_port(uint16_t port, uint8_t value) {
-    if (port == port::opl_index) index = value;
-    if (port == port::opl_data) write_data(value);
-}
-
-void Opl2::write_data(uint8_t value) {
-    const VirtualTime now = clock->now();
-    render_until(now);
+void Opl2::write_data(uint8_t value, VirtualTime now, const std::vector<MachineObserver*>& observers) {
+    render_until(now, observers);
     registers[index] = value;
     written = true;
     if (chip) chip->write(index, value);
-    for (auto* observer : *observers) observer->on_opl_write(now, index, value);
+    for (auto* observer : observers) observer->on_opl_write(now, index, value);
 }
 
-void Opl2::render_until(VirtualTime t) {
+void Opl2::render_until(VirtualTime t, const std::vector<MachineObserver*>& observers) {
     if (!chip) return;
     const int64_t due = samples_until(t, opl_sample_rate_hz);
     while (samples_made < due) {
@@ -43,7 +25,7 @@ void Opl2::render_until(VirtualTime t) {
         else
             std::fill(scratch.begin(), scratch.end(), int16_t{0});
         samples_made += static_cast<int64_t>(count);
-        for (auto* observer : *observers) observer->on_audio(scratch.data(), count);
+        for (auto* observer : observers) observer->on_audio(scratch.data(), count);
     }
 }
 

@@ -10,14 +10,15 @@
 #include <memory>
 #include <vector>
 
-#include "platform/machine/machine_clock.h"
 #include "platform/machine/machine_observer.h"
 #include "platform/machine/opl_chip.h"
-#include "platform/machine/port_bus.h"
+#include "platform/machine/virtual_time.h"
+#include "platform/opl2_registers.h"
+#include "platform/platform.h"
 
 namespace platform::host {
 
-struct Opl2 final : PortDevice {
+struct Opl2 {
     uint8_t index = 0;
     std::array<uint8_t, 256> registers{};
     bool written = false;           // any register written yet: until then the chip is silent
@@ -25,20 +26,21 @@ struct Opl2 final : PortDevice {
     std::unique_ptr<OplChip> chip;  // null where no sound is taken: the registers alone
     std::vector<int16_t> scratch;   // one block of samples on its way to the observers
 
-    // Where a data write's time comes from and whom it and the samples are told to.
-    const MachineClock* clock = nullptr;
-    const std::vector<MachineObserver*>* observers = nullptr;
-
-    // 0x388 and 0x389; a data write is rendered up to, then told to the observers.
-    void attach_ports(PortBus& bus, const MachineClock& machine_clock,
-                      const std::vector<MachineObserver*>& machine_observers);
-    uint8_t read_port(uint16_t port) override;
-    void write_port(uint16_t port, uint8_t value) override;
+    // Its ports: 0x388 and 0x389. A data write is rendered up to, then told to the
+    // observers.
+    static constexpr bool claims(uint16_t port) { return port == port::opl_index || port == port::opl_data; }
+    uint8_t read_port(uint16_t port) const {
+        return port == port::opl_index ? opl2::status_register(false, false) : uint8_t{0xFF};
+    }
+    void write_port(uint16_t port, uint8_t value, VirtualTime now, const std::vector<MachineObserver*>& observers) {
+        if (port == port::opl_index)
+            index = value;
+        else
+            write_data(value, now, observers);
+    }
+    void write_data(uint8_t value, VirtualTime now, const std::vector<MachineObserver*>& observers);
     // The chip's samples up to time t, handed to the observers in blocks, in order.
-    void render_until(VirtualTime t);
-
-private:
-    void write_data(uint8_t value);
+    void render_until(VirtualTime t, const std::vector<MachineObserver*>& observers);
 };
 
 }  // namespace platform::host

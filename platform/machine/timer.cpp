@@ -22,15 +22,4 @@ void IntervalTimer::write_divisor_byte(uint8_t value, VirtualTime now) {
     periods_ended = 0;
 }
 
-void IntervalTimer::attach_ports(PortBus& bus, const MachineClock& machine_clock) {
-    clock = &machine_clock;
-    bus.claim(port::pit_command, *this);
-    bus.claim(port::pit_channel0, *this);
-}
-
-void IntervalTimer::write_port(uint16_t port, uint8_t value) {
-    if (port == port::pit_command) write_command(value);
-    if (port == port::pit_channel0) write_divisor_byte(value, clock->now());
-}
-
 }  // namespace platform::host

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "platform/machine/machine_clock.h"
-#include "platform/machine/port_bus.h"
 #include "platform/machine/virtual_time.h"
 #include "platform/platform.h"
 
@@ -22,13 +20,12 @@ constexpr uint8_t pit_command_channel(uint8_t command) { return static_cast<uint
 constexpr uint8_t pit_command_access(uint8_t command) { return static_cast<uint8_t>((command >> 4) & 0x3); }
 inline constexpr uint8_t pit_access_low_then_high = 3;
 
-struct IntervalTimer final : PortDevice {
+struct IntervalTimer {
     uint32_t divisor = 65536;
     VirtualTime epoch = 0;      // when the divisor was loaded
     int64_t periods_ended = 0;  // since then
     bool expects_high_byte = false;
     uint8_t low_byte = 0;
-    const MachineClock* clock = nullptr;  // which a new divisor's count starts from
 
     VirtualTime next_period_end() const { return epoch + (periods_ended + 1) * timer_period(divisor); }
     void write_command(uint8_t command);
@@ -36,14 +33,19 @@ struct IntervalTimer final : PortDevice {
     // now once the high byte is in.
     void write_divisor_byte(uint8_t value, VirtualTime now);
 
-    // 0x43 to the command register, 0x40 to channel 0's divisor.
-    void attach_ports(PortBus& bus, const MachineClock& machine_clock);
-    void write_port(uint16_t port, uint8_t value) override;
+    // Its ports: 0x43 to the command register, 0x40 to channel 0's divisor.
+    static constexpr bool claims(uint16_t port) { return port == port::pit_command || port == port::pit_channel0; }
+    void write_port(uint16_t port, uint8_t value, VirtualTime now) {
+        if (port == port::pit_command)
+            write_command(value);
+        else
+            write_divisor_byte(value, now);
+    }
 };
 
 // IRQ 0 at the interrupt controller: one request held while the line is masked by the
 // interrupt flag or still in service, until the handler's end of interrupt.
-struct InterruptController final : PortDevice {
+struct InterruptController {
     bool irq0_pending = false;
     bool irq0_in_service = false;
 
@@ -55,9 +57,9 @@ struct InterruptController final : PortDevice {
         irq0_pending = false;
         irq0_in_service = true;
     }
-    // 0x20: the end of interrupt (0x20) frees the line for the next request.
-    void attach_ports(PortBus& bus) { bus.claim(port::pic_command, *this); }
-    void write_port(uint16_t /*port*/, uint8_t value) override {
+    // Its port: 0x20, where the end of interrupt (0x20) frees the line for the next request.
+    static constexpr bool claims(uint16_t port) { return port == port::pic_command; }
+    void write_port(uint16_t /*port*/, uint8_t value) {
         if (value == end_of_interrupt) irq0_in_service = false;
     }
 };

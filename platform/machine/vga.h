@@ -7,7 +7,6 @@
 
 #include "platform/machine/default_palette.h"
 #include "platform/machine/machine_clock.h"
-#include "platform/machine/port_bus.h"
 #include "platform/machine/virtual_time.h"
 #include "platform/platform.h"
 
@@ -43,7 +42,7 @@ struct Dac {
     void write_data(uint8_t value);
 };
 
-struct Vga final : PortDevice {
+struct Vga {
     uint8_t mode = video_mode::text_80x25;
     Dac dac;
     int64_t retraces = 0;  // retraces begun since the machine started
@@ -52,15 +51,21 @@ struct Vga final : PortDevice {
     VirtualTime last_status_time = 0;
     uint8_t last_status_value = 0;
 
-    MachineClock* clock = nullptr;  // which the status register is read against
-
-    // 0x3C8 and 0x3C9 to the DAC, 0x3DA to input status register 1.
-    void attach_ports(PortBus& bus, MachineClock& machine_clock);
-    uint8_t read_port(uint16_t port) override;
-    void write_port(uint16_t port, uint8_t value) override;
-
-private:
-    uint8_t read_input_status();
+    // Its ports: 0x3C8 and 0x3C9 to the DAC, 0x3DA from input status register 1, which
+    // a polling program reads against the clock.
+    static constexpr bool claims(uint16_t port) {
+        return port == port::dac_write_index || port == port::dac_data || port == port::input_status;
+    }
+    uint8_t read_port(uint16_t port, MachineClock& clock) {
+        return port == port::input_status ? read_input_status(clock) : uint8_t{0xFF};
+    }
+    void write_port(uint16_t port, uint8_t value) {
+        if (port == port::dac_data)
+            dac.write_data(value);
+        else if (port == port::dac_write_index)
+            dac.set_write_index(value);
+    }
+    uint8_t read_input_status(MachineClock& clock);
 };
 
 }  // namespace platform::host
