@@ -20,7 +20,6 @@
 #include "platform/machine/default_palette.h"
 #include "platform/machine/dos_services.h"
 #include "platform/machine/keyboard.h"
-#include "platform/machine/machine_clock.h"
 #include "platform/machine/machine_observer.h"
 #include "platform/machine/opl2.h"
 #include "platform/machine/opl_chip.h"
@@ -43,7 +42,7 @@ struct MachineConfig {
     std::FILE* text_console = stdout;  // where text-mode console output goes; null: dropped
 };
 
-class Machine final : public MachineClock {
+class Machine {
 public:
     explicit Machine(MachineConfig config = {});
     Machine(const Machine&) = delete;
@@ -66,8 +65,8 @@ public:
     void wait_for_next_retrace();
 
     // The clock.
-    VirtualTime now() const override { return now_; }
-    void advance_to(VirtualTime target) override;
+    VirtualTime now() const { return now_; }
+    void advance_to(VirtualTime target);
     int64_t retraces_started() const { return vga_.retraces; }
 
     // Front ends.

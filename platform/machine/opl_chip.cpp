@@ -32,6 +32,8 @@ std::string opl_core_names(bool mark_default) {
     return names;
 }
 
+std::unique_ptr<OplChip> make_default_opl_chip() { return cores[0].make(); }
+
 std::unique_ptr<OplChip> make_opl_chip(std::string_view core) {
     const auto* found =
         std::find_if(std::begin(cores), std::end(cores), [&](const OplCore& c) { return c.name == core; });

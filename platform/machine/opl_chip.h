@@ -37,5 +37,7 @@ std::string opl_core_names(bool mark_default);
 
 // The emulated chip of the core with this name; a name no core has is a HostError.
 std::unique_ptr<OplChip> make_opl_chip(std::string_view core);
+// The default core's chip: a direct call, for a front end that offers no choice.
+std::unique_ptr<OplChip> make_default_opl_chip();
 
 }  // namespace platform::host
