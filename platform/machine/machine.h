@@ -3,10 +3,10 @@
 // vector table, and the devices, each its own plain state with the ports it claims and
 // the handlers of their reads and writes (vga.h, timer.h, keyboard.h, opl2.h), with the
 // BIOS and DOS services apart from them (bios_services.h, dos_services.h), all driven by
-// one virtual clock on one thread. Time moves only where the program waits on the hardware
-// (the retrace status port, the host's pacing point); retraces and timer interrupts
-// happen at their exact virtual times as it moves. Front ends and captures watch the
-// machine through MachineObserver.
+// one virtual clock on one thread. Time moves only where the program waits on the
+// hardware (the retrace status port, the host's pacing point); retraces and timer
+// interrupts happen at their exact virtual times as it moves. Front ends and captures
+// watch the machine through MachineObserver.
 
 #include <array>
 #include <atomic>
