@@ -24,7 +24,8 @@ struct FrameBuffers {
 
 inline FrameBuffers frame_buffers;
 
-// Start-up step 1: BackBuffer at its fixed segment, and the single-pixel binding.
+// At start-up, the first of the flight's tables: BackBuffer at its fixed segment, and
+// the single-pixel binding.
 void bind_back_buffer();
 // draw_box_field's per-pass binding of BackBuffer for the span fills.
 void bind_span_buffer();

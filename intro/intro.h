@@ -14,8 +14,8 @@ inline constexpr int pre_roll_steps = 20;
 void intro_main();
 
 // Pieces of the main routine, in its order.
-// Start-up steps 1 to 4: BackBuffer's bindings, the row offsets, both copies of the sine
-// table and the box field.
+// The flight's tables, before the music starts: BackBuffer's bindings, the row offsets,
+// both copies of the sine table and the box field.
 void build_flight_tables();
 // Twenty scroll steps with scroll_enabled set for their duration.
 void pre_roll();

@@ -3,12 +3,14 @@
 // (video memory, intro's back buffer, heap frames). It names 64 KiB of the machine's
 // memory from a segment start; every 16-bit offset, and a span or frame transfer from
 // it, stays inside memory the handle may touch, so a stray offset can never leave the
-// machine. The DOS build keeps the same operations over a segment (platform/dos/).
+// machine.
+//
+// The handle itself, class Frame, is the platform's: the build names its header in
+// PC_FRAME_HANDLE (the emulated PC's over its memory array, the DOS build's over a
+// segment). Each offers the same operations: is_null, read_byte, write_byte, fill_span,
+// fill_frame, copy_frame_from and ==.
 
 #include <cstdint>
-#if !defined(PC_DOS)
-#include <cstring>
-#endif
 
 namespace platform {
 
@@ -24,39 +26,9 @@ struct PaletteEntry {
     friend bool operator==(const PaletteEntry&, const PaletteEntry&) = default;
 };
 
-// The DOS build's handle reaches far memory through segment registers; it is declared
-// in platform/dos/far_frame.h, after this namespace.
-#if !defined(PC_DOS)
-class Frame {
-public:
-    Frame() = default;
-    explicit Frame(uint8_t* base) : base_(base) {}
-
-    bool is_null() const { return base_ == nullptr; }
-
-    uint8_t read_byte(uint16_t offset) const { return base_[offset]; }
-    void write_byte(uint16_t offset, uint8_t value) { base_[offset] = value; }
-
-    // count bytes of value from offset upward (a run of pixels in one row).
-    void fill_span(uint16_t offset, uint16_t count, uint8_t value) { std::memset(base_ + offset, value, count); }
-
-    // All 64000 bytes of the frame set to value (16000 32-bit stores on the PC).
-    void fill_frame(uint8_t value) { std::memset(base_, value, frame_bytes); }
-
-    // This frame becomes a byte-for-byte copy of source (16000 32-bit moves on the PC).
-    void copy_frame_from(const Frame& source) { std::memcpy(base_, source.base_, frame_bytes); }
-
-    const uint8_t* bytes() const { return base_; }
-
-    friend bool operator==(const Frame&, const Frame&) = default;
-
-private:
-    uint8_t* base_ = nullptr;
-};
-#endif
-
 }  // namespace platform
 
-#if defined(PC_DOS)
-#include "platform/dos/far_frame.h"
+#if !defined(PC_FRAME_HANDLE)
+#error "PC_FRAME_HANDLE names the platform's frame handle header: link pc_interface or the DOS platform"
 #endif
+#include PC_FRAME_HANDLE

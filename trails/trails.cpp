@@ -62,7 +62,7 @@ RuntimeErrorLine runtime_error_line(uint8_t code, CodeLocation where) {
 
 // Four draws per i, in this order, before the next i.
 void place_dots() {
-    for (int i = 0; i < dot_count; ++i) {
+    for (int i = 0; i < dots_per_drift; ++i) {
         trails_state.left_dots[i].x = static_cast<int16_t>(random_below(319) + 1);
         trails_state.left_dots[i].y = static_cast<int16_t>(random_below(199) + 1);
         trails_state.down_dots[i].x = static_cast<int16_t>(random_below(319) + 1);
@@ -137,7 +137,7 @@ void stamp_block() {
 // index that shows ramp colour 62 under this frame's phase.
 void draw_dots() {
     const uint8_t colour = static_cast<uint8_t>(trails_state.palette_phase + dot_colour_offset);
-    for (int i = 0; i < dot_count; ++i) {
+    for (int i = 0; i < dots_per_drift; ++i) {
         Dot& left = trails_state.left_dots[i];
         Dot& down = trails_state.down_dots[i];
         --left.x;

@@ -1,7 +1,7 @@
 #pragma once
 // trails: a 10 x 10 gradient block bouncing along a fixed path and stamped every frame
-// into a persistent trail, 1000 dots drifting over it, and a palette of red and blue
-// ramps turning one step per frame, for 2928 display refreshes.
+// into a persistent trail, 1000 dots drifting over it (500 to the left, 500 down), and
+// a palette of red and blue ramps turning one step per frame, for 2928 display refreshes.
 
 #include <array>
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 namespace trails {
 
-inline constexpr int dot_count = 500;
+inline constexpr int dots_per_drift = 500;
 inline constexpr int16_t frames_to_show = 2928;
 inline constexpr uint8_t dot_colour_offset = 62;  // ramp colour 62, bright magenta, under any phase
 inline constexpr uint8_t out_of_memory_error = 203;
@@ -32,8 +32,8 @@ struct SmearBlock {
 };
 
 struct TrailsState {
-    std::array<Dot, dot_count> left_dots{};  // move one pixel left per frame
-    std::array<Dot, dot_count> down_dots{};  // move one pixel down per frame
+    std::array<Dot, dots_per_drift> left_dots{};  // move one pixel left per frame
+    std::array<Dot, dots_per_drift> down_dots{};  // move one pixel down per frame
     SmearBlock smear_block;
     uint8_t palette_phase = 0;
     int16_t frame_count = 0;       // frames shown so far
@@ -65,7 +65,7 @@ void obtain_frames();
 void start_up();
 
 // The steps of one frame, in the order run_frame makes them.
-void steer_block();  // the ten block rules
+void steer_block();  // the block's turns at the ends of its legs, and its change of leg
 void move_block();
 void stamp_block();
 void draw_dots();

@@ -24,9 +24,8 @@ inline constexpr FmPatch patch_a{{0xC1, 0xC1, 0xC0, 0xC0, 0xF6, 0xF6, 0x35, 0x35
 // Patch B, on channels 1 to 3: multiplier 3, 11.25 dB down, no decay, waveforms 2 and 3.
 inline constexpr FmPatch patch_b{{0xC3, 0xC3, 0x0F, 0x0F, 0xF0, 0xF0, 0x30, 0x30, 0x02, 0x03, 0x01}};
 
-// A frequency word: bits 0-9 the F-number, bits 10-12 the block. Its high byte goes to
-// register 0xB0 + channel, where 0x20 is the key-on bit.
-inline constexpr uint8_t key_on_bit = 0x20;
+// A frequency word: bits 0-9 the F-number, bits 10-12 the block. Its low byte goes to
+// register 0xA0 + channel, its high byte to 0xB0 + channel with the key-on bit.
 
 void fm_write(uint8_t reg, uint8_t value);
 void fm_reset();

@@ -2,9 +2,12 @@
 // The frame handle on DOS: a real-mode segment. The program's own data, stack and code
 // share one segment (DS = ES = SS = CS), and the compiled code assumes so, so far memory
 // is reached through FS, loaded for each access; the whole-frame fill and copy borrow
-// ES for their string moves and give it back.
+// ES for their string moves and give it back. The DOS platform names this header in
+// PC_FRAME_HANDLE (platform/frame.h).
 
 #include <cstdint>
+
+#include "platform/frame.h"
 
 namespace platform {
 

@@ -160,9 +160,11 @@ ParsedOptions parse_host_options(const Program& program, int argc, const char* c
     app.add_option("--memory", memory,
                    "Conventional memory free for the heap, in bytes, decimal or 0x hex (default 589824, 576 KiB)")
         ->type_name("BYTES");
-    app.add_option("--opl", o.opl_core, "OPL2 emulation core: nuked (default) or ym3812")
+    std::vector<std::string> opl_core_choices;
+    for (const OplCore& core : opl_cores()) opl_core_choices.emplace_back(core.name);
+    app.add_option("--opl", o.opl_core, "OPL2 emulation core: " + opl_core_names(true))
         ->type_name("CORE")
-        ->check(CLI::IsMember({"nuked", "ym3812"}));
+        ->check(CLI::IsMember(opl_core_choices));
     app.add_option("--scale", scale, "Open the window at N times 320x240, N from 1 to 16 (default 1280x960)")
         ->type_name("N");
     app.add_flag("--fullscreen", o.window.fullscreen, "Start in borderless fullscreen");

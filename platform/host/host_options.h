@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/capture/capture.h"
+#include "platform/machine/opl_chip.h"
 #include "platform/platform.h"
 #include "platform/window/window.h"
 
@@ -27,7 +28,7 @@ struct HostOptions {
     std::vector<PngRequest> pngs;
     std::vector<KeyPress> presses;
     uint32_t memory_bytes = 0x90000;  // 576 KiB of conventional memory free for the heap
-    std::string opl_core = "nuked";   // "nuked" or "ym3812"
+    std::string opl_core = opl_cores().front().name;
     VideoSettings video;
     WindowSettings window;
 };

@@ -28,8 +28,6 @@ Frame Machine::allocate_frame() {
 }
 
 void Machine::terminate(uint8_t exit_status) {
-    ended_ = true;
-    exit_status_ = exit_status;
     const ExitView view{now_, exit_status, screen(), timer_.divisor};
     for (auto* observer : observers_) observer->on_exit(view);
     throw ProgramEnded{exit_status};

@@ -12,6 +12,8 @@
 #include <deque>
 #include <optional>
 
+#include "platform/platform.h"
+
 namespace platform::host {
 
 inline constexpr uint8_t scan_code_release_bit = 0x80;
@@ -44,6 +46,9 @@ struct Keyboard {
         unsent.pop_front();
         return code;
     }
+
+    static constexpr bool claims(uint16_t port) { return port == port::keyboard_data; }
+    uint8_t read_port(uint16_t /*port*/) const { return last_scan_code; }
 };
 
 }  // namespace platform::host

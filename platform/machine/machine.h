@@ -1,11 +1,12 @@
 #pragma once
 // The emulated PC: conventional and video memory, the processor's interrupt flag and
-// vector table, and the devices, each its own plain state (vga.h, timer.h, keyboard.h,
-// opl_ports.h), with the BIOS and DOS services apart from them (bios_services.h,
-// dos_services.h), all driven by one virtual clock on one thread. Time moves only where
-// the program waits on the hardware (the retrace status port, the host's pacing point);
-// retraces and timer interrupts happen at their exact virtual times as it moves. Front
-// ends and captures watch the machine through MachineObserver.
+// vector table, and the devices, each its own plain state with the ports it claims and
+// the handlers of their reads and writes (vga.h, timer.h, keyboard.h, opl2.h), with the
+// BIOS and DOS services apart from them (bios_services.h, dos_services.h), all driven by
+// one virtual clock on one thread. Time moves only where the program waits on the
+// hardware (the retrace status port, the host's pacing point); retraces and timer
+// interrupts happen at their exact virtual times as it moves. Front ends and captures
+// watch the machine through MachineObserver.
 
 #include <array>
 #include <atomic>
@@ -19,58 +20,15 @@
 #include "platform/machine/default_palette.h"
 #include "platform/machine/dos_services.h"
 #include "platform/machine/keyboard.h"
+#include "platform/machine/machine_observer.h"
+#include "platform/machine/opl2.h"
 #include "platform/machine/opl_chip.h"
-#include "platform/machine/opl_ports.h"
 #include "platform/machine/timer.h"
 #include "platform/machine/vga.h"
 #include "platform/machine/virtual_time.h"
 #include "platform/platform.h"
 
 namespace platform::host {
-
-// The state of video memory and the DAC at the start of a retrace, or at the end.
-struct ScreenView {
-    uint8_t mode = video_mode::text_80x25;
-    const uint8_t* video = nullptr;  // 64000 bytes at segment 0xA000
-    const Palette* dac = nullptr;
-    bool is_graphics() const { return mode == video_mode::graphics_320x200; }
-};
-
-struct RefreshView {
-    int64_t n = 0;  // retrace number, from 1
-    VirtualTime t = 0;
-    ScreenView screen;
-};
-
-struct ExitView {
-    VirtualTime t = 0;
-    int exit_status = 0;
-    ScreenView screen;
-    uint32_t timer_divisor = 65536;
-};
-
-class MachineObserver {
-public:
-    virtual ~MachineObserver() = default;
-    // Retrace n begins; called before any program code that waited for it goes on.
-    virtual void on_refresh(const RefreshView&) {}
-    // IRQ 0 number n of the program's own handler is raised, before the handler runs.
-    virtual void on_tick(int64_t /*n*/, VirtualTime) {}
-    virtual void on_opl_write(VirtualTime, uint8_t /*reg*/, uint8_t /*value*/) {}
-    // Mono samples of the OPL2 at opl_sample_rate_hz, in order, without gaps.
-    virtual void on_audio(const int16_t* /*samples*/, size_t /*count*/) {}
-    virtual void on_exit(const ExitView&) {}
-};
-
-// Every port access of the program, as it is made (tests follow exact port patterns).
-// Apart from MachineObserver so that a run pays for the call only where one watches:
-// trails writes 768 DAC bytes a refresh.
-class PortObserver {
-public:
-    virtual ~PortObserver() = default;
-    virtual void on_port_read(uint16_t port) = 0;
-    virtual void on_port_write(uint16_t port, uint8_t value) = 0;
-};
 
 // Thrown by the host to unwind a program that the user stopped (Ctrl+C, window closed).
 struct RunStopped {};
@@ -123,7 +81,7 @@ public:
     // The keyboard sends scan_code now (a scheduled key, or a test's).
     void send_scan_code(uint8_t scan_code);
     void schedule_key(int64_t retrace, uint8_t scan_code) { scheduled_keys_.emplace_back(retrace, scan_code); }
-    void set_opl_chip(std::unique_ptr<OplChip> chip) { opl_chip_ = std::move(chip); }
+    void set_opl_chip(std::unique_ptr<OplChip> chip) { opl_.chip = std::move(chip); }
     void request_stop() { stop_requested_ = true; }  // safe from a signal handler
     bool stop_requested() const { return stop_requested_; }
 
@@ -137,19 +95,12 @@ public:
     size_t type_ahead_count() const { return bios_.type_ahead.size(); }
     std::pair<uint8_t, uint8_t> cursor() const { return {bios_.cursor_row, bios_.cursor_column}; }
     uint8_t* memory_at(uint32_t linear) { return memory_.data() + linear; }
-    bool has_ended() const { return ended_; }
-    int exit_status() const { return exit_status_; }
 
     static constexpr uint32_t video_linear = 0xA0000;
-    static constexpr uint32_t heap_linear = heap_start_linear;
 
 private:
-    uint8_t read_input_status();
     void start_refresh();
-    void raise_timer_interrupt();
-    void deliver_timer_interrupt();
-    void write_opl_data(uint8_t value);
-    void render_audio_until(VirtualTime t);
+    void serve_timer_interrupts();
     void teletype(char c);
     void draw_glyph(uint8_t character);
     void next_console_row();
@@ -162,8 +113,6 @@ private:
     std::vector<MachineObserver*> observers_;
     std::vector<PortObserver*> port_observers_;
     std::atomic<bool> stop_requested_{false};
-    bool ended_ = false;
-    int exit_status_ = 0;
 
     // The processor: the interrupt vector table and the interrupt flag.
     std::array<InterruptHandler, 256> vectors_{};
@@ -174,9 +123,7 @@ private:
     IntervalTimer timer_;
     InterruptController pic_;
     Keyboard keyboard_;
-    OplPorts opl_;
-    std::unique_ptr<OplChip> opl_chip_;
-    std::vector<int16_t> audio_scratch_;
+    Opl2 opl_;
 
     // The BIOS and DOS.
     BiosState bios_;

@@ -1,32 +1,45 @@
-// The emulated OPL2 from libadplug, at the chip's own rate of 49716 Hz, where both
-// cores are exact: its Nuked OPL3 core (nuked_opl2.cpp) and its YM3812 core.
+// The table of OPL2 cores: every build has the Nuked core, the default; the YM3812 core
+// comes where the build links libadplug's C++ part (PC_OPL_YM3812).
 
 #include "platform/machine/opl_chip.h"
 
-#include <adplug/emuopl.h>
+#include <algorithm>
 
 #include "platform/machine/host_error.h"
+#include "platform/machine/opl/opl_cores.h"
 
 namespace platform::host {
 namespace {
 
-constexpr int chip_rate_hz = static_cast<int>(opl_sample_rate_hz);
-
-class Ym3812 final : public OplChip {
-public:
-    void write(uint8_t reg, uint8_t value) override { chip_.write(reg, value); }
-    void generate(int16_t* samples, size_t count) override { chip_.update(samples, static_cast<int>(count)); }
-
-private:
-    CEmuopl chip_{chip_rate_hz, true, false};  // 16-bit mono
+constexpr OplCore cores[] = {
+    {"nuked", make_nuked_opl2},
+#if defined(PC_OPL_YM3812)
+    {"ym3812", make_ym3812_opl2},
+#endif
 };
 
 }  // namespace
 
-std::unique_ptr<OplChip> make_opl_chip(const std::string& core) {
-    if (core == "nuked") return make_nuked_opl2();
-    if (core == "ym3812") return std::make_unique<Ym3812>();
-    throw HostError("unknown --opl core '" + core + "': use nuked or ym3812");
+std::span<const OplCore> opl_cores() { return cores; }
+
+std::string opl_core_names(bool mark_default) {
+    std::string names;
+    for (size_t i = 0; i < std::size(cores); ++i) {
+        if (i > 0) names += i + 1 == std::size(cores) ? " or " : ", ";
+        names += cores[i].name;
+        if (i == 0 && mark_default) names += " (default)";
+    }
+    return names;
+}
+
+std::unique_ptr<OplChip> make_default_opl_chip() { return cores[0].make(); }
+
+std::unique_ptr<OplChip> make_opl_chip(std::string_view core) {
+    const auto* found =
+        std::find_if(std::begin(cores), std::end(cores), [&](const OplCore& c) { return c.name == core; });
+    if (found == std::end(cores))
+        throw HostError("unknown --opl core '" + std::string(core) + "': use " + opl_core_names(false));
+    return found->make();
 }
 
 }  // namespace platform::host

@@ -1,12 +1,14 @@
 #pragma once
 // An emulated OPL2 chip: register writes in, mono 16-bit samples out at the chip's own
 // rate of 49716 Hz. The machine renders up to each write's exact sample before it
-// applies the write.
+// applies the write. The cores are a table by name, holding the ones this build links.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace platform::host {
 
@@ -20,10 +22,22 @@ public:
     virtual void generate(int16_t* samples, size_t count) = 0;
 };
 
-// The Nuked core, the default; the only one in the browser build.
-std::unique_ptr<OplChip> make_nuked_opl2();
+// One emulation core, as --opl names it.
+struct OplCore {
+    const char* name;
+    std::unique_ptr<OplChip> (*make)();
+};
 
-// The emulated chip for --opl CORE ("nuked" or "ym3812").
-std::unique_ptr<OplChip> make_opl_chip(const std::string& core);
+// The cores this build links, the default first.
+std::span<const OplCore> opl_cores();
+
+// The cores' names for a message: "nuked or ym3812", or with the default marked,
+// "nuked (default) or ym3812".
+std::string opl_core_names(bool mark_default);
+
+// The emulated chip of the core with this name; a name no core has is a HostError.
+std::unique_ptr<OplChip> make_opl_chip(std::string_view core);
+// The default core's chip: a direct call, for a front end that offers no choice.
+std::unique_ptr<OplChip> make_default_opl_chip();
 
 }  // namespace platform::host

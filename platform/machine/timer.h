@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/machine/virtual_time.h"
+#include "platform/platform.h"
 
 namespace platform::host {
 
@@ -31,6 +32,15 @@ struct IntervalTimer {
     // A byte of the divisor through port 0x40, low byte first; the count restarts from
     // now once the high byte is in.
     void write_divisor_byte(uint8_t value, VirtualTime now);
+
+    // Its ports: 0x43 to the command register, 0x40 to channel 0's divisor.
+    static constexpr bool claims(uint16_t port) { return port == port::pit_command || port == port::pit_channel0; }
+    void write_port(uint16_t port, uint8_t value, VirtualTime now) {
+        if (port == port::pit_command)
+            write_command(value);
+        else
+            write_divisor_byte(value, now);
+    }
 };
 
 // IRQ 0 at the interrupt controller: one request held while the line is masked by the
@@ -38,6 +48,20 @@ struct IntervalTimer {
 struct InterruptController {
     bool irq0_pending = false;
     bool irq0_in_service = false;
+
+    void raise_irq0() { irq0_pending = true; }
+    // A request waits and no interrupt is in service: the processor may take it.
+    bool irq0_ready() const { return irq0_pending && !irq0_in_service; }
+    // The processor takes the request: it is in service until the end of interrupt.
+    void acknowledge_irq0() {
+        irq0_pending = false;
+        irq0_in_service = true;
+    }
+    // Its port: 0x20, where the end of interrupt (0x20) frees the line for the next request.
+    static constexpr bool claims(uint16_t port) { return port == port::pic_command; }
+    void write_port(uint16_t /*port*/, uint8_t value) {
+        if (value == end_of_interrupt) irq0_in_service = false;
+    }
 };
 
 }  // namespace platform::host

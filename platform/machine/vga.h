@@ -49,6 +49,37 @@ struct Vga {
     bool status_read_before = false;
     VirtualTime last_status_time = 0;
     uint8_t last_status_value = 0;
+
+    // Its ports: 0x3C8 and 0x3C9 to the DAC, 0x3DA from input status register 1, which
+    // a polling program reads against the machine's clock (its now() and advance_to()).
+    static constexpr bool claims(uint16_t port) {
+        return port == port::dac_write_index || port == port::dac_data || port == port::input_status;
+    }
+    template <typename Clock>
+    uint8_t read_port(uint16_t port, Clock& clock) {
+        return port == port::input_status ? read_input_status(clock) : uint8_t{0xFF};
+    }
+    void write_port(uint16_t port, uint8_t value) {
+        if (port == port::dac_data)
+            dac.write_data(value);
+        else if (port == port::dac_write_index)
+            dac.set_write_index(value);
+    }
+    // A program that reads the same status twice with no time passing between is polling
+    // for a change: time moves to the next edge of the retrace bit, so a retrace wait ends
+    // exactly at the start of a retrace and a read inside a retrace first waits for its end.
+    template <typename Clock>
+    uint8_t read_input_status(Clock& clock) {
+        uint8_t status = input_status_register(in_vertical_retrace(clock.now()));
+        if (status_read_before && last_status_time == clock.now() && last_status_value == status) {
+            clock.advance_to(next_retrace_edge(clock.now()));
+            status = input_status_register(in_vertical_retrace(clock.now()));
+        }
+        status_read_before = true;
+        last_status_time = clock.now();
+        last_status_value = status;
+        return status;
+    }
 };
 
 }  // namespace platform::host

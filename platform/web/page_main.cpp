@@ -42,7 +42,7 @@ EMSCRIPTEN_KEEPALIVE void page_press(int refresh, int code) {
 EMSCRIPTEN_KEEPALIVE void page_run(int program, int pause_at) {
     if (program < 0 || program >= static_cast<int>(std::size(programs))) return;
     host::Machine& machine = page_machine();
-    machine.set_opl_chip(host::make_nuked_opl2());
+    machine.set_opl_chip(host::make_default_opl_chip());
     web::PageFrontEnd front_end(machine, pause_at);
     machine.add_observer(&front_end);
     const host::MachineScope scope(machine);

@@ -10,6 +10,7 @@
 
 #include "platform/capture/crc32.h"
 #include "platform/capture/run_log.h"
+#include "platform/opl2_registers.h"
 #include "tests/dos/dosbox_session.h"
 #include "tests/support/process.h"
 #include "tests/support/program_run.h"
@@ -157,7 +158,9 @@ std::vector<OplWrite> host_writes_as_captured(const std::vector<json>& log, cons
         if (log[i].at("event") != "opl") continue;
         const int reg = log[i].at("reg"), val = log[i].at("val");
         const double t = log[i].at("t");
-        if (key_on < 0 && reg >= 0xB0 && reg <= 0xB8 && (val & 0x20)) key_on = t;
+        const auto reg_byte = static_cast<uint8_t>(reg), val_byte = static_cast<uint8_t>(val);
+        if (key_on < 0 && platform::opl2::is_key_block_frequency(reg_byte) && platform::opl2::key_on(val_byte))
+            key_on = t;
         const bool changes = value[reg] != val;
         value[reg] = val;
         if (captured[reg] && changes && key_on >= 0 && t > key_on) writes.push_back({(t - key_on) * 1000, reg, val});

@@ -7,11 +7,13 @@
 
 #include "intro/intro.h"
 #include "intro/program_reset.h"
+#include "platform/opl2_registers.h"
 #include "tests/intro/sound_fixture.h"
 
 namespace {
 
 using namespace sound_test;
+namespace opl2 = platform::opl2;
 using platform::host::timer_period;
 using platform::host::VirtualTime;
 
@@ -43,9 +45,10 @@ std::vector<NoteStart> note_starts(const std::vector<std::vector<OplWrite>>& tic
     for (size_t tick = 1; tick < ticks.size(); ++tick) {
         uint8_t low = 0;
         for (const auto& w : ticks[tick]) {
-            if (w.reg == 0xA0 + channel) low = w.value;
-            if (w.reg == 0xB0 + channel && (w.value & 0x20))
-                starts.push_back({static_cast<int>(tick), static_cast<uint16_t>((w.value & 0x1F) << 8 | low)});
+            if (w.reg == opl2::frequency_low + channel) low = w.value;
+            if (w.reg == opl2::key_block_frequency + channel && opl2::key_on(w.value))
+                starts.push_back({static_cast<int>(tick),
+                                  static_cast<uint16_t>(opl2::block_and_frequency_high(w.value) << 8 | low)});
         }
     }
     return starts;
@@ -101,7 +104,9 @@ TEST_F(MusicTest, VoicesStartNotesOnTheirListsRhythm) {
     EXPECT_EQ(arpeggio[2].word, 0x0598);
     EXPECT_EQ(arpeggio[3].word, 0x0663);
     for (const auto& tick : ticks)
-        for (const auto& w : tick) EXPECT_FALSE((w.reg == 0xB1 || w.reg == 0xB3) && !(w.value & 0x20));
+        for (const auto& w : tick)
+            EXPECT_FALSE((w.reg == opl2::key_block_frequency + 1 || w.reg == opl2::key_block_frequency + 3) &&
+                         !opl2::key_on(w.value));
 }
 
 TEST_F(MusicTest, MusicStageSwitchesVoicesZeroAndTwoToTheElevenTickPulse) {

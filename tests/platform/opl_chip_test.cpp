@@ -9,6 +9,7 @@
 
 #include "platform/capture/capture.h"
 #include "platform/machine/machine.h"
+#include "platform/opl2_registers.h"
 #include "platform/platform.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/sound_analysis.h"
@@ -37,8 +38,8 @@ void key_on_sine() {
     opl_write(0x63, 0xF0);
     opl_write(0x83, 0x00);
     opl_write(0xC0, 0x00);
-    opl_write(0xA0, 0x44);
-    opl_write(0xB0, 0x20 | 4 << 2 | 0x02);  // key on, block 4, F-number bits 8-9
+    opl_write(platform::opl2::frequency_low, 580 & 0xFF);
+    opl_write(platform::opl2::key_block_frequency, platform::opl2::key_block_frequency_value(true, 4, 580));
 }
 
 class OplChipTest : public test_support::MachineTest, public ::testing::WithParamInterface<const char*> {};
@@ -73,7 +74,20 @@ TEST_P(OplChipTest, AChipNeverWrittenIsSilent) {
     EXPECT_EQ(std::count(samples.begin(), samples.end(), 0), static_cast<long>(samples.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cores, OplChipTest, ::testing::Values("nuked", "ym3812"));
+std::vector<const char*> core_names() {
+    std::vector<const char*> names;
+    for (const OplCore& core : opl_cores()) names.push_back(core.name);
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cores, OplChipTest, ::testing::ValuesIn(core_names()));
+
+// The host build links both cores; the default, the one a run without --opl gets, first.
+TEST(OplChip, TheTableNamesTheDefaultFirst) {
+    const std::vector<const char*> names = core_names();
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), (std::vector<std::string>{"nuked", "ym3812"}));
+    EXPECT_EQ(opl_core_names(true), "nuked (default) or ym3812");
+}
 
 TEST(OplChip, AnUnknownCoreIsAHostError) { EXPECT_THROW(make_opl_chip("opl4"), HostError); }
 

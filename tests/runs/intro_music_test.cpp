@@ -11,12 +11,14 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "platform/opl2_registers.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sound_analysis.h"
 #include "tests/support/wait_until.h"
 
 namespace {
 
+namespace opl2 = platform::opl2;
 using test_support::ProgramRun;
 using test_support::run_program;
 
@@ -46,7 +48,8 @@ std::vector<int64_t> key_ons(const std::map<int64_t, std::vector<Write>>& ticks,
     std::vector<int64_t> starts;
     for (auto it = ticks.lower_bound(from); it != ticks.end() && it->first <= to; ++it)
         for (const auto& w : it->second)
-            if (w.reg == 0xB0 + channel && (w.value & 0x20)) starts.push_back(it->first);
+            if (w.reg == opl2::key_block_frequency + channel && opl2::key_on(static_cast<uint8_t>(w.value)))
+                starts.push_back(it->first);
     return starts;
 }
 

@@ -1,4 +1,4 @@
-// The block's path from its start values through the ten rules and the move, the
+// The block's path from its start values through its turns, its changes of leg and the move, the
 // stamp it leaves, and frame 1 as it reaches the screen.
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // writes). Plain C with no other part of libadplug, so that the browser build compiles
 // it from adplug's source alone.
 
-#include "platform/machine/opl_chip.h"
+#include "platform/machine/opl/opl_cores.h"
 
 extern "C" {
 #include <adplug/nukedopl.h>
