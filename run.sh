@@ -5,8 +5,10 @@
 #   ./run.sh web [PORT]
 # or builds the DOS files and runs one in DOSBox's window (intro unless named):
 #   ./run.sh dos [intro|flag|trails]
-# or runs one on a second PC, QEMU's, with the project's boot loader in place of DOS:
+# or boots one's floppy image, whose boot loader stands in for DOS, on QEMU's PC or
+# Bochs' (in a window; QEMU also headless):
 #   ./run.sh qemu [intro|flag|trails]
+#   ./run.sh bochs [intro|flag|trails]
 # The build happens in the project folder; a program runs in the caller's folder, so
 # relative capture paths land where the caller stands. The build of a program says one
 # line on stderr, and shows its output only when it fails.
@@ -17,11 +19,11 @@ build="$project/build/release"
 program=intro
 case "${1:-}" in
   intro | flag | trails) program=$1; shift ;;
-  web | dos | qemu) program=$1 ;;
+  web | dos | qemu | bochs) program=$1 ;;
   "" | -*) ;;
   *)
     echo "run.sh: there is no program '$1': name intro, flag or trails (or none for intro), then its options;" \
-      "or web for the page, dos for the DOS files, or qemu for them on QEMU's PC" >&2
+      "or web for the page, dos for the DOS files, or qemu or bochs for them on QEMU's or Bochs' PC" >&2
     exit 2
     ;;
 esac
@@ -49,8 +51,8 @@ if [ "$program" = dos ]; then
   exec env HOME="$project/build/dos/dosbox-home" dosbox -c "config -set cpu cycles=${DOSBOX_CYCLES:-max}" \
     -c "mount c \"$project/build/dos\"" -c "c:" -c "$dos_program.com" -c "exit"
 fi
-if [ "$program" = qemu ]; then
-  exec "$project/scripts/run-qemu" "${@:2}"
+if [ "$program" = qemu ] || [ "$program" = bochs ]; then
+  exec "$project/scripts/run-$program" "${@:2}"
 fi
 build_log="$project/build/run-sh-build.log"
 mkdir -p "$project/build"

@@ -15,9 +15,16 @@ namespace {
 constexpr const char* kBios = "/usr/share/bochs/BIOS-bochs-latest";
 constexpr const char* kVgaBios = "/usr/share/vgabios/vgabios.bin";
 
-// Bochs' X window: a tool bar above the VGA picture, a status bar below it. A 320 × 200
-// picture is shown doubled, 640 × 400.
+// Bochs' X window, 640 × 450 for a 320 × 200 picture: a tool bar of 36 rows, then the
+// picture doubled, 640 × 400, but 4 pixels to the right, so that the window's first 4
+// columns are black and the picture's last 2 columns fall outside it; a status bar below.
 constexpr int kToolBarHeight = 36;
+constexpr int kPictureLeft = 4;
+constexpr int kShownWidth = 640 - kPictureLeft;
+
+// Emulated instructions a second: a probe build's CRCs of every refresh take about
+// 1.5 million instructions of the 2.1 million a refresh has at this speed.
+constexpr long kInstructionsPerSecond = 150'000'000;
 
 bool on_path(const std::string& program) {
     return test_support::run(test_support::Child({"sh", "-c", "command -v " + program})).status == 0;
@@ -33,7 +40,7 @@ std::string missing_part() {
     return "";
 }
 
-Session::Session(const std::string& floppy_image, long ips) {
+Session::Session(const std::string& floppy_image) {
     if (!display_.ready()) throw std::runtime_error("Xvfb did not start");
     // A fixed processor speed with no tie to the host's clock: every run the same.
     std::ofstream(dir_ + "/bochsrc") << "megs: 16\n"
@@ -45,7 +52,7 @@ Session::Session(const std::string& floppy_image, long ips) {
                                      << "display_library: x\n"
                                      << "port_e9_hack: enabled=1\n"
                                      << "clock: sync=none, time0=946684800\n"
-                                     << "cpu: ips=" << ips << "\n"
+                                     << "cpu: ips=" << kInstructionsPerSecond << "\n"
                                      << "speaker: enabled=0\n"
                                      << "mouse: enabled=0\n"
                                      << "log: " << dir_ << "/bochs.log\n";
@@ -77,8 +84,9 @@ std::string Session::debug_output() const {
 
 boot_test::Screen Session::screen() {
     const std::string path = dir_ + "/window" + std::to_string(shots_++) + ".png";
-    test_support::Child shot({"import", "-window", "root", "-crop", "640x400+0+" + std::to_string(kToolBarHeight),
-                              "+repage", path});
+    const std::string area = std::to_string(kShownWidth) + "x400+" + std::to_string(kPictureLeft) + "+" +
+                             std::to_string(kToolBarHeight);
+    test_support::Child shot({"import", "-window", "root", "-crop", area, "+repage", path});
     shot.set["DISPLAY"] = display_.name();
     const test_support::Finished done = test_support::run(shot);
     if (done.status != 0) throw std::runtime_error("import could not read Bochs' window: " + done.err);
@@ -86,5 +94,7 @@ boot_test::Screen Session::screen() {
     std::filesystem::remove(path);
     return screen;
 }
+
+int Session::picture_columns() const { return kShownWidth / 2; }
 
 }  // namespace bochs_test

@@ -14,14 +14,9 @@ namespace bochs_test {
 // Why Bochs cannot run here (a program or a BIOS file missing), or "" when it can.
 std::string missing_part();
 
-// Emulated instructions a second. A probe build's CRCs of every refresh need about
-// 1.5 million instructions of the 2 million a refresh gives at the default; the shipped
-// files need far fewer, and their runs are faster at a lower speed.
-constexpr long kProbeIps = 150'000'000;
-
 class Session : public boot_test::BootedPc {
 public:
-    explicit Session(const std::string& floppy_image, long ips = kProbeIps);
+    explicit Session(const std::string& floppy_image);
     ~Session() override;
 
     // What the guest wrote to port 0xE9: Bochs' standard output after its debugger's
@@ -29,6 +24,7 @@ public:
     std::string debug_output() const override;
     // The VGA picture in Bochs' window, without the window's tool bar and status bar.
     boot_test::Screen screen() override;
+    int picture_columns() const override;
 
 private:
     test_support::VirtualDisplay display_;

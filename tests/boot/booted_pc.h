@@ -33,7 +33,9 @@ struct DiskImage {
 };
 
 // The screen in 6-bit levels: QEMU and Bochs both widen a DAC level v to 8 bits with v
-// in the top six, so those are what is compared.
+// in the top six, so those are what is compared. A 320 × 200 picture is shown doubled,
+// 640 × 400; a PC that shows less of it gives a narrower screen, whose column x still
+// shows the picture's column x / 2.
 struct Screen {
     int width = 0;
     int height = 0;
@@ -65,6 +67,8 @@ public:
     std::string file_contents() const;
     // The picture on the PC's screen now.
     virtual Screen screen() = 0;
+    // How many of a 320 × 200 picture's columns the screen shows.
+    virtual int picture_columns() const { return 320; }
 
 protected:
     BootedPc();
