@@ -46,8 +46,7 @@ Session::Session(const std::string& floppy_image) {
     std::ofstream(dir_ + "/bochsrc") << "megs: 16\n"
                                      << "romimage: file=" << kBios << "\n"
                                      << "vgaromimage: file=" << kVgaBios << "\n"
-                                     << "floppya: 1_44=\"" << floppy_image
-                                     << "\", status=inserted, write_protected=1\n"
+                                     << "floppya: 1_44=\"" << floppy_image << "\", status=inserted, write_protected=1\n"
                                      << "boot: floppy\n"
                                      << "display_library: x\n"
                                      << "port_e9_hack: enabled=1\n"
@@ -84,8 +83,8 @@ std::string Session::debug_output() const {
 
 boot_test::Screen Session::screen() {
     const std::string path = dir_ + "/window" + std::to_string(shots_++) + ".png";
-    const std::string area = std::to_string(kShownWidth) + "x400+" + std::to_string(kPictureLeft) + "+" +
-                             std::to_string(kToolBarHeight);
+    const std::string area =
+        std::to_string(kShownWidth) + "x400+" + std::to_string(kPictureLeft) + "+" + std::to_string(kToolBarHeight);
     test_support::Child shot({"import", "-window", "root", "-crop", area, "+repage", path});
     shot.set["DISPLAY"] = display_.name();
     const test_support::Finished done = test_support::run(shot);

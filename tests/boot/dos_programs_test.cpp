@@ -16,6 +16,8 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <tuple>
+#include <type_traits>
 
 #include "platform/machine/default_palette.h"
 #include "tests/bochs/bochs_session.h"
@@ -27,11 +29,11 @@
 
 namespace {
 
-using nlohmann::json;
-using platform::host::Palette;
 using boot_test::BootedPc;
 using boot_test::report_field;
 using boot_test::Screen;
+using nlohmann::json;
+using platform::host::Palette;
 
 std::string shipped(const std::string& name) { return DOS_DIR "/" + name + ".com"; }
 std::string shipped_image(const std::string& name) { return DOS_DIR "/" + name + ".img"; }
@@ -127,9 +129,9 @@ enum class Pace { exact, quick };
 
 std::unique_ptr<BootedPc> boot(Emulator emulator, const std::string& image, Pace pace) {
     if (emulator == Emulator::bochs) return std::make_unique<bochs_test::Session>(image);
-    return std::make_unique<qemu_test::Session>(
-        image, pace == Pace::quick ? qemu_test::SessionOptions{.timed_retrace = false}
-                                   : qemu_test::SessionOptions{.exact_time = true});
+    return std::make_unique<qemu_test::Session>(image, pace == Pace::quick
+                                                           ? qemu_test::SessionOptions{.timed_retrace = false}
+                                                           : qemu_test::SessionOptions{.exact_time = true});
 }
 
 // Bochs' tests are skipped, with the reason, where it or Xvfb is not installed.
@@ -184,10 +186,10 @@ TEST_P(ProbeTest, RecordsEqualTheHostsRecordForRecord) {
     EXPECT_EQ(as_logged_by_host(run.dos.back(), run.host.back()), run.host.back());  // the exit record
 }
 
-INSTANTIATE_TEST_SUITE_P(FlagAndTrails, ProbeTest,
-                         ::testing::Combine(emulators(),
-                                            ::testing::Values("flag", "trails")),
-                         [](const auto& run) { return name_of(std::get<0>(run.param)) + "_" + std::get<1>(run.param); });
+INSTANTIATE_TEST_SUITE_P(FlagAndTrails, ProbeTest, ::testing::Combine(emulators(), ::testing::Values("flag", "trails")),
+                         [](const auto& run) {
+                             return name_of(std::get<0>(run.param)) + "_" + std::get<1>(run.param);
+                         });
 
 class ProbeIntroTest : public OnBothPcs<Emulator> {};
 
@@ -256,14 +258,16 @@ bool is_blank(const std::string& picture) {
 }
 
 uint32_t crc_of(const std::string& bytes) {
-    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
 // Every refresh picture of the host's flag, by the CRC of the 6-bit colours of its first
 // columns: the refresh numbers that show it.
 std::map<uint32_t, std::vector<int>> host_flag_pictures(const std::string& dir, int columns) {
     std::vector<std::string> args{"--headless"};
-    const int refreshes = static_cast<int>(test_support::run_program(FLAG_BINARY, {"--headless"}).events("refresh").size());
+    const int refreshes =
+        static_cast<int>(test_support::run_program(FLAG_BINARY, {"--headless"}).events("refresh").size());
     for (int n = 1; n <= refreshes; ++n)
         args.insert(args.end(), {"--png", std::to_string(n) + ":" + dir + "/" + std::to_string(n) + ".png"});
     EXPECT_EQ(test_support::run_program(FLAG_BINARY, args, false).exit_status, 0);
@@ -308,7 +312,8 @@ TEST_P(ShippedTest, FlagShowsTheHostsPicturesInOrderAndEndsWithCodeZero) {
     EXPECT_EQ(report_field(pc->end_line(), "exit"), "0") << pc->end_line();
     shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
     EXPECT_GE(shown.size(), 5u) << other_pictures << " screens showed no host picture";
-    EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](int n) { return n > 0; })) << ::testing::PrintToString(shown);
+    EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](int n) { return n > 0; }))
+        << ::testing::PrintToString(shown);
 }
 
 // The shipped intro's title on the screen is the host's picture of it: the XOR backdrop,
@@ -343,7 +348,8 @@ INSTANTIATE_TEST_SUITE_P(Pcs, ShippedTest, emulators(), emulator_name);
 class ShippedTrailsTest : public trails_test::TrailsTest, public ::testing::WithParamInterface<Emulator> {};
 
 TEST_P(ShippedTrailsTest, EndsWithCodeZeroAndLeavesTheHostsLastPicture) {
-    if (GetParam() == Emulator::bochs && !bochs_test::missing_part().empty()) GTEST_SKIP() << bochs_test::missing_part();
+    if (GetParam() == Emulator::bochs && !bochs_test::missing_part().empty())
+        GTEST_SKIP() << bochs_test::missing_part();
     try {
         trails::trails_main();
     } catch (const platform::host::ProgramEnded&) {}
