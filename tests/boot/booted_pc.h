@@ -60,7 +60,6 @@ public:
     bool wait_for_end(int timeout_seconds = 300);
     // Everything the guest wrote to the debug port so far.
     virtual std::string debug_output() const;
-    std::string folder() const { return dir_; }
     // The loader's exit report ("boot: exit=…") or its failure line, without the line end.
     std::string end_line() const;
     // What the program wrote to its file: the debug output before the end line.
