@@ -296,6 +296,8 @@ TEST_P(ShippedTest, FlagShowsTheHostsPicturesInOrderAndEndsWithCodeZero) {
     int other_pictures = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (pc->end_line().empty() && std::chrono::steady_clock::now() < deadline) {
+        // A pause between reads: a screendump holds QEMU's processor up while it is made.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const std::string picture = undoubled(pc->screen(), pc->picture_columns());
         if (is_blank(picture)) continue;
         const auto found = host.find(crc_of(picture));
