@@ -6,8 +6,10 @@
 #   ./run.sh web [intro|flag|trails] [PORT]
 # or builds the DOS files and runs one in DOSBox's window (intro unless named):
 #   ./run.sh dos [intro|flag|trails]
-# or runs one on a second PC, QEMU's, with the project's boot loader in place of DOS:
+# or boots one's floppy image, whose boot loader stands in for DOS, on QEMU's PC or
+# Bochs' (in a window; QEMU also headless):
 #   ./run.sh qemu [intro|flag|trails]
+#   ./run.sh bochs [intro|flag|trails]
 # The build happens in the project folder (in the user's cache folder where the project
 # folder cannot be written); a program runs in the caller's folder, so relative capture
 # paths land where the caller stands. The build of a program says one line on stderr,
@@ -18,11 +20,11 @@ project=$(cd "$(dirname "$0")" && pwd)
 program=intro
 case "${1:-}" in
   intro | flag | trails) program=$1; shift ;;
-  web | dos | qemu) program=$1 ;;
+  web | dos | qemu | bochs) program=$1 ;;
   "" | -*) ;;
   *)
     echo "run.sh: there is no program '$1': name intro, flag or trails (or none for intro), then its options;" \
-      "or web for the page, dos for the DOS files, or qemu for them on QEMU's PC" >&2
+      "or web for the page, dos for the DOS files, or qemu or bochs for them on QEMU's or Bochs' PC" >&2
     exit 2
     ;;
 esac
@@ -74,8 +76,8 @@ if [ "$program" = dos ]; then
     -c "config -set cpu cycles=${DOSBOX_CYCLES:-max}" -c "mount c \"$project/build/dos\"" -c "c:" -c "$dos_program.com" \
     -c "exit" 2> >(grep -v "$alsa_lines" >&2)
 fi
-if [ "$program" = qemu ]; then
-  exec "$project/scripts/run-qemu" "${@:2}"
+if [ "$program" = qemu ] || [ "$program" = bochs ]; then
+  exec "$project/scripts/run-$program" "${@:2}"
 fi
 # The project's build folder where it can be written, else one of this project's own in
 # the user's cache folder.

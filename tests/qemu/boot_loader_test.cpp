@@ -1,6 +1,7 @@
-// The boot loader that stands in for DOS in QEMU, with small programs of its own: each
-// DOS call it serves, the PSP, the program's file on the debug port, the exit report's
-// check of vector 8 and the timer, and the image tool's limits.
+// The boot loader that stands in for DOS (platform/dos/boot/), in QEMU from a floppy and
+// from a hard disk, with small programs of its own: each DOS call it serves, the PSP, the
+// program's file on the debug port, the exit report's check of vector 8 and the timer,
+// and the image tool's limits.
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,22 @@
 
 namespace {
 
+using boot_test::Disk;
 using qemu_test::report_field;
 using qemu_test::Session;
 
 std::string program(const std::string& name) { return TEST_PROGRAM_DIR "/" + name + ".com"; }
 
+// The floppy is read by cylinder, head and sector a track at a time, the hard disk with
+// extended reads.
+class BootLoaderTest : public ::testing::TestWithParam<Disk> {};
+
 // Each call's AX, BX and carry as the test program writes them, with the top of memory
 // at segment 4000h (256 KB): the program's block shrunk to 64 KB ends at 2000h, where the
 // next block's MCB lies.
-TEST(BootLoaderTest, ServesEachDosCallAsDosDoes) {
-    qemu_test::DiskImage image(program("services"), 256);
-    Session pc(image.path, {.exact_time = true});
+TEST_P(BootLoaderTest, ServesEachDosCallAsDosDoes) {
+    qemu_test::DiskImage image(program("services"), 256, GetParam());
+    Session pc(image.path, {.exact_time = true, .disk = GetParam()});
     ASSERT_TRUE(pc.wait_for_end(120)) << pc.debug_output();
     EXPECT_EQ(pc.file_contents(),
               "psp 20CD 4000 0D00\n"  // int 20h, the top of memory, an empty tail
@@ -53,9 +59,9 @@ TEST(BootLoaderTest, ServesEachDosCallAsDosDoes) {
 }
 
 // A near return reaches int 20h at PSP:0; the BIOS's vector and divisor are left.
-TEST(BootLoaderTest, ReturnEndsThroughThePspAndLeavesTheTimer) {
-    qemu_test::DiskImage image(program("return"));
-    Session pc(image.path, {.exact_time = true});
+TEST_P(BootLoaderTest, ReturnEndsThroughThePspAndLeavesTheTimer) {
+    qemu_test::DiskImage image(program("return"), 0, GetParam());
+    Session pc(image.path, {.exact_time = true, .disk = GetParam()});
     ASSERT_TRUE(pc.wait_for_end(120)) << pc.debug_output();
     const std::string end = pc.end_line();
     EXPECT_EQ(report_field(end, "exit"), "0") << end;
@@ -66,14 +72,27 @@ TEST(BootLoaderTest, ReturnEndsThroughThePspAndLeavesTheTimer) {
     EXPECT_EQ(pc.file_contents(), "");
 }
 
-TEST(BootLoaderTest, StopsAtACallItDoesNotServe) {
-    qemu_test::DiskImage image(program("unsupported"));
-    Session pc(image.path);
+TEST_P(BootLoaderTest, StopsAtACallItDoesNotServe) {
+    qemu_test::DiskImage image(program("unsupported"), 0, GetParam());
+    Session pc(image.path, {.disk = GetParam()});
     ASSERT_TRUE(pc.wait_for_end(120)) << pc.debug_output();
     EXPECT_EQ(pc.end_line(), "boot: unsupported int 21h call AX=3000 at 1000:0103");
 }
 
-TEST(BootLoaderTest, ImageToolRefusesWhatTheLoaderCannotLoad) {
+INSTANTIATE_TEST_SUITE_P(Disks, BootLoaderTest, ::testing::Values(Disk::floppy, Disk::hard_disk),
+                         [](const auto& disk) { return disk.param == Disk::floppy ? "Floppy" : "HardDisk"; });
+
+// A floppy image is a whole 1.44 MB disk; a hard disk's ends with the program's sector.
+TEST(BootImageTest, FloppyIsAWholeDiskAndHardDiskEndsWithTheProgram) {
+    const qemu_test::DiskImage floppy(program("return"), 0, Disk::floppy);
+    EXPECT_EQ(std::filesystem::file_size(floppy.path), 2880u * 512);
+    const qemu_test::DiskImage hard_disk(program("return"), 0, Disk::hard_disk);
+    const std::string bytes = test_support::read_file(hard_disk.path);
+    ASSERT_EQ(bytes.size() % 512, 0u);
+    EXPECT_EQ(bytes.substr(bytes.size() - 512), '\xC3' + std::string(511, '\0'));  // ret, padded
+}
+
+TEST(BootImageTest, RefusesWhatTheLoaderCannotLoad) {
     const std::string dir = test_support::make_temp_dir();
     const std::string too_large = dir + "/large.com";
     std::ofstream(too_large, std::ios::binary) << std::string(127 * 512 + 1, '\x90');
@@ -87,7 +106,7 @@ TEST(BootLoaderTest, ImageToolRefusesWhatTheLoaderCannotLoad) {
     for (const Case& c : {Case{too_large, 0, "65024 bytes"}, Case{empty, 0, "65024 bytes"},
                           Case{program("return"), 100, "128 to 640"}, Case{dir + "/none.com", 0, "not found"}}) {
         try {
-            qemu_test::make_image(c.com, dir + "/disk.img", c.memory_kb);
+            boot_test::make_image(c.com, dir + "/disk.img", c.memory_kb);
             ADD_FAILURE() << c.com << " made an image";
         } catch (const std::exception& error) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();

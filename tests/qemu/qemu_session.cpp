@@ -1,7 +1,5 @@
 #include "tests/qemu/qemu_session.h"
 
-#include <png.h>
-
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -10,54 +8,15 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/support/process.h"
-#include "tests/support/wait_until.h"
 
 namespace qemu_test {
-namespace {
 
-constexpr const char* kEndMark = "boot: ";
-
-// The last bytes of a file that grows, enough for the loader's last line.
-std::string tail_of(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in.tellg();
-    if (size <= 0) return "";
-    in.seekg(std::max<std::streamoff>(0, size - 4096));
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The debug output's last line that the loader wrote, complete with its line end.
-std::string::size_type end_line_start(const std::string& output) {
-    const auto at = output.rfind(kEndMark);
-    if (at == std::string::npos || output.find('\n', at) == std::string::npos) return std::string::npos;
-    return at;
-}
-
-}  // namespace
-
-void make_image(const std::string& program, const std::string& image, int memory_kb) {
-    test_support::Child tool({SOURCE_DIR "/scripts/qemu-image"});
-    if (memory_kb != 0) tool.argv.insert(tool.argv.end(), {"--memory", std::to_string(memory_kb)});
-    tool.argv.insert(tool.argv.end(), {program, image});
-    const test_support::Finished done = test_support::run(tool);
-    if (done.status != 0) throw std::runtime_error("scripts/qemu-image failed: " + done.err);
-}
-
-DiskImage::DiskImage(const std::string& program, int memory_kb)
-    : dir(test_support::make_temp_dir()), path(dir + "/disk.img") {
-    make_image(program, path, memory_kb);
-}
-
-DiskImage::~DiskImage() { std::filesystem::remove_all(dir); }
-
-Session::Session(const std::string& image, SessionOptions options) : dir_(test_support::make_temp_dir()) {
+Session::Session(const std::string& image, SessionOptions options) {
+    const std::string drive = options.disk == boot_test::Disk::floppy ? "if=floppy" : "if=ide";
     std::vector<std::string> arguments{"qemu-system-i386",
                                        "-accel",
                                        "tcg",
@@ -68,9 +27,9 @@ Session::Session(const std::string& image, SessionOptions options) : dir_(test_s
                                        "-vga",
                                        options.timed_retrace ? "std,retrace=precise" : "std",
                                        "-drive",
-                                       "file=" + image + ",format=raw,if=ide,snapshot=on",
+                                       "file=" + image + ",format=raw,snapshot=on," + drive,
                                        "-debugcon",
-                                       "file:" + dir_ + "/debug.out",
+                                       "file:" + debug_path(),
                                        "-monitor",
                                        "unix:" + dir_ + "/monitor.sock,server,nowait"};
     if (options.exact_time) arguments.insert(arguments.end(), {"-icount", "shift=3,sleep=off", "-rtc", "clock=vm"});
@@ -91,36 +50,6 @@ Session::~Session() {
         }
     }
     if (monitor_fd_ >= 0) close(monitor_fd_);
-    std::filesystem::remove_all(dir_);
-}
-
-bool Session::wait_for_end(int timeout_seconds) {
-    const std::string path = dir_ + "/debug.out";
-    const auto said_end = [&] { return end_line_start(tail_of(path)) != std::string::npos; };
-    const auto ended = [&] {
-        int status = 0;
-        if (!test_support::has_ended(pid_, status)) return false;
-        pid_ = -1;
-        return true;
-    };
-    return test_support::wait_until([&] { return said_end() || ended(); }, std::chrono::seconds(timeout_seconds)) &&
-           said_end();
-}
-
-std::string Session::debug_output() const { return test_support::read_file(dir_ + "/debug.out"); }
-
-std::string Session::end_line() const {
-    const std::string output = debug_output();
-    const auto at = end_line_start(output);
-    if (at == std::string::npos) return "";
-    std::string line = output.substr(at, output.find('\n', at) - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-}
-
-std::string Session::file_contents() const {
-    const std::string output = debug_output();
-    return output.substr(0, std::min(end_line_start(output), output.size()));
 }
 
 // Sends one human monitor command and returns what the monitor answered before its
@@ -142,16 +71,16 @@ std::string Session::monitor(const std::string& command) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s/monitor.sock", dir_.c_str());
-        const auto connected = [&] {
+        for (int attempt = 0; attempt < 200 && monitor_fd_ < 0; ++attempt) {
             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
             if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
                 monitor_fd_ = fd;
-                return true;
+            } else {
+                close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
-            close(fd);
-            return false;
-        };
-        if (!test_support::wait_until(connected, std::chrono::seconds(120), std::chrono::milliseconds(50)))
+        }
+        if (monitor_fd_ < 0)
             throw std::runtime_error("QEMU's monitor socket did not open: " +
                                      test_support::read_file(dir_ + "/qemu.out"));
         read_to_prompt();
@@ -167,23 +96,10 @@ std::string Session::monitor(const std::string& command) {
     return read_to_prompt();
 }
 
-Screen Session::screendump() {
+Screen Session::screen() {
     const std::string path = dir_ + "/screen" + std::to_string(dumps_++) + ".png";
     monitor("screendump " + path + " -f png");
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        throw std::runtime_error("screendump " + path + " unreadable: " + image.message);
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
-        throw std::runtime_error("screendump " + path + " unreadable: " + image.message);
-    Screen screen;
-    screen.width = static_cast<int>(image.width);
-    screen.height = static_cast<int>(image.height);
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-        screen.pixels.push_back({static_cast<uint8_t>(rgb[i] >> 2), static_cast<uint8_t>(rgb[i + 1] >> 2),
-                                 static_cast<uint8_t>(rgb[i + 2] >> 2)});
+    Screen screen = boot_test::read_screen_png(path);
     std::filesystem::remove(path);
     return screen;
 }
@@ -202,13 +118,6 @@ std::string Session::text_screen() {
     std::string text;
     for (size_t i = 0; i < cells.size(); i += 2) text += static_cast<char>(cells[i]);
     return text;
-}
-
-std::string report_field(const std::string& end_line, const std::string& key) {
-    std::istringstream words(end_line);
-    for (std::string word; words >> word;)
-        if (word.rfind(key + "=", 0) == 0) return word.substr(key.size() + 1);
-    return "";
 }
 
 }  // namespace qemu_test

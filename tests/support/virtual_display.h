@@ -27,6 +27,7 @@ public:
 
     bool ready() const { return connection_ != nullptr; }
     std::string env() const { return "DISPLAY=" + name_; }
+    std::string name() const { return name_; }
     // Processor time the server has used so far.
     double cpu_seconds() const;
 
