@@ -22,7 +22,8 @@ TEST(DosFlightCount, FindsTheHostsPassesInTheShippedFile) {
     ASSERT_TRUE(std::regex_search(run.standard_output, found, std::regex(R"(cycles +27000: +(\d+) passes)")))
         << run.standard_output;
     EXPECT_EQ(std::stoi(found[1]), intro::flight_passes);
-    EXPECT_NE(run.standard_output.find("fill_rows"), std::string::npos) << run.standard_output;
+    // The count by function names the functions from the program's symbols.
+    EXPECT_NE(run.standard_output.find("fill_triangle_16"), std::string::npos) << run.standard_output;
 }
 
 }  // namespace
