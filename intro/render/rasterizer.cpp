@@ -167,6 +167,7 @@ bool fill_rows(int row, ActiveEdge& short_edge, ActiveEdge& long_edge, int x_sho
 // (so no column wraps when the bias is taken off).
 namespace exact {
 
+// Inline, as each stepping tests it once a triangle and a call would cost the host's fill.
 inline bool applies(int16_t x0, int16_t x1, int16_t x2, int16_t y_top, int16_t y_bottom) {
     const int x_min = std::min({x0, x1, x2});
     const int x_max = std::max({x0, x1, x2});
