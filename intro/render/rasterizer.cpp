@@ -167,7 +167,8 @@ bool fill_rows(int row, ActiveEdge& short_edge, ActiveEdge& long_edge, int x_sho
 // (so no column wraps when the bias is taken off).
 namespace exact {
 
-bool applies(int16_t x0, int16_t x1, int16_t x2, int16_t y_top, int16_t y_bottom) {
+// Inline, as each stepping tests it once a triangle and a call would cost the host's fill.
+inline bool applies(int16_t x0, int16_t x1, int16_t x2, int16_t y_top, int16_t y_bottom) {
     const int x_min = std::min({x0, x1, x2});
     const int x_max = std::max({x0, x1, x2});
     return y_bottom - y_top <= 16383 && x_max - x_min <= 32767 && x_min >= -32768 + coordinate_bias;
@@ -237,9 +238,8 @@ struct FixedPointEdge {
     void advance_by(int rows) { position += static_cast<uint64_t>(rows) * slope; }
 };
 
-// Fixed point where a machine word holds its 64 bits (the host); a 32-bit machine (the
-// page's wasm32) keeps the error term, all in 32-bit values.
-using Edge = std::conditional_t<sizeof(std::uintptr_t) >= sizeof(uint64_t), FixedPointEdge, ErrorTermEdge>;
+template <EdgeStepping stepping>
+using EdgeOf = std::conditional_t<stepping == EdgeStepping::fixed_point, FixedPointEdge, ErrorTermEdge>;
 
 // Clipped spans, for triangles that reach past the frame's sides, or spans that need no
 // clipping, for triangles whose corners all lie in the frame's columns: an edge's
@@ -250,7 +250,7 @@ enum class Columns { clipped, inside };
 // column first; rows above the frame are passed over at once. The long edge is left at
 // the part's last row, ready for the lower part. False when the part ran past the
 // frame's bottom, which leaves nothing for the lower part to draw.
-template <Columns columns>
+template <class Edge, Columns columns>
 bool fill_part(int row, int count, Edge short_edge, Edge& long_edge_state) {
     int last = row + count - 1;
     const bool below = last > bottom_row_biased;
@@ -286,25 +286,26 @@ bool fill_part(int row, int count, Edge short_edge, Edge& long_edge_state) {
 // The triangle from its sorted, biased corners: the upper part from the top to the
 // middle row (one row for a flat top), then the lower part from the middle row, with
 // the long edge a row behind, to the row before the bottom (one row for a flat bottom).
-template <Columns columns>
+template <class Edge, Columns columns>
 void fill_corners(int xt, int yt, int xm, int ym, int xb, int yb) {
     // All three edges are set up first, so that their divisions overlap.
     Edge long_edge(xt, yt, xb, yb);
     const Edge upper_edge(xt, yt, xm, ym);
     const Edge lower_edge(xm, ym, xb, yb);
-    if (!fill_part<columns>(yt, std::max(ym - yt, 1), upper_edge, long_edge)) return;
-    fill_part<columns>(ym, std::max(yb - ym, 1), lower_edge, long_edge);
+    if (!fill_part<Edge, columns>(yt, std::max(ym - yt, 1), upper_edge, long_edge)) return;
+    fill_part<Edge, columns>(ym, std::max(yb - ym, 1), lower_edge, long_edge);
 }
 
+template <class Edge>
 void fill(int xt, int yt, int xm, int ym, int xb, int yb) {
     // Every span of a triangle wholly left or wholly right of the frame has both its ends
     // on that side, and so draws nothing.
     const int x_min = std::min(xt, std::min(xm, xb)), x_max = std::max(xt, std::max(xm, xb));
     if (x_max < coordinate_bias || x_min > coordinate_bias + last_column) return;
     if (x_min >= coordinate_bias && x_max <= coordinate_bias + last_column)
-        fill_corners<Columns::inside>(xt, yt, xm, ym, xb, yb);
+        fill_corners<Edge, Columns::inside>(xt, yt, xm, ym, xb, yb);
     else
-        fill_corners<Columns::clipped>(xt, yt, xm, ym, xb, yb);
+        fill_corners<Edge, Columns::clipped>(xt, yt, xm, ym, xb, yb);
 }
 
 }  // namespace exact
@@ -340,7 +341,12 @@ void draw_span(int16_t row, int16_t first, int16_t second) {
     span_in_row(SpanTarget{}, frame_buffers.row_offsets[static_cast<uint16_t>(row)], first, second);
 }
 
-void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+namespace {
+
+// fill_triangle's work with the given stepping, written into each caller, so that
+// fill_triangle holds the native stepping's code itself, as if it had no choice to make.
+template <EdgeStepping stepping>
+[[gnu::always_inline]] inline void fill_with(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     if (x0 == unprojected_column || x1 == unprojected_column || x2 == unprojected_column) return;
     auto outside = [](int16_t v, uint16_t bound) { return static_cast<uint16_t>(v) >= bound; };
     if (outside(x0, last_column) && outside(x1, last_column) && outside(x2, last_column) && outside(y0, last_row) &&
@@ -370,7 +376,7 @@ void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, i
         }
     }
     if (exact::applies(x0, x1, x2, y0, y2)) {
-        exact::fill(x0, y0, x1, y1, x2, y2);
+        exact::fill<exact::EdgeOf<stepping>>(x0, y0, x1, y1, x2, y2);
         return;
     }
     ActiveEdge short_edge(init_edge(x0, y0, x1, y1));
@@ -383,5 +389,22 @@ void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, i
     short_edge = ActiveEdge(init_edge(x1, y1, x2, y2));
     fill_rows(y1, short_edge, long_edge, wrap16(x1 - coordinate_bias), x_long);
 }
+
+}  // namespace
+
+void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    fill_with<native_edge_stepping>(x0, y0, x1, y1, x2, y2);
+}
+
+template <EdgeStepping stepping>
+void fill_triangle_stepped(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    if constexpr (stepping == native_edge_stepping)
+        fill_triangle(x0, y0, x1, y1, x2, y2);
+    else
+        fill_with<stepping>(x0, y0, x1, y1, x2, y2);
+}
+
+template void fill_triangle_stepped<EdgeStepping::fixed_point>(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t);
+template void fill_triangle_stepped<EdgeStepping::error_term>(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t);
 
 }  // namespace intro

@@ -31,6 +31,23 @@ struct EdgeStep {
 // Fills the triangle with corners (x0, y0), (x1, y1), (x2, y2) in face_colour.
 void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 
+// How a triangle whose 16-bit values cannot wrap steps its edges: in 32.32 fixed point,
+// one addition a row, or with the error term in 32-bit values. Both draw the same
+// pictures; fixed point is faster where a machine word holds 64 bits (the host), the
+// error term on a 32-bit machine (the page's wasm32).
+enum class EdgeStepping { fixed_point, error_term };
+inline constexpr EdgeStepping native_edge_stepping =
+    sizeof(std::uintptr_t) >= sizeof(uint64_t) ? EdgeStepping::fixed_point : EdgeStepping::error_term;
+
+// fill_triangle with the given stepping; fill_triangle is this with native_edge_stepping.
+// Open to the tests, which run both on every machine.
+template <EdgeStepping stepping>
+void fill_triangle_stepped(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+extern template void fill_triangle_stepped<EdgeStepping::fixed_point>(int16_t, int16_t, int16_t, int16_t, int16_t,
+                                                                      int16_t);
+extern template void fill_triangle_stepped<EdgeStepping::error_term>(int16_t, int16_t, int16_t, int16_t, int16_t,
+                                                                     int16_t);
+
 // The pieces of fill_triangle, open to the tests.
 EdgeStepper init_edge(int16_t xs, int16_t ys, int16_t xe, int16_t ye);
 EdgeStep step_edge(EdgeStepper& edge);

@@ -1,6 +1,7 @@
 // libFuzzer target for fill_triangle: six signed 16-bit values and a colour from each
 // input. The fill must leave the 1536 bytes of the segment beyond the frame untouched
-// and draw exactly what the plain row-by-row oracle draws, and the DOS build's 16-bit
+// and draw exactly what the plain row-by-row oracle draws, with either edge stepping,
+// and the DOS build's 16-bit
 // fill, run in a real-mode processor, must write the same 64 KiB.
 
 #include <array>
@@ -47,11 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::array<int16_t, 6> v{};
     for (size_t i = 0; i < v.size(); ++i) v[i] = value_at(data, i);
     intro::depth_order.face_colour = data[12];
-    intro::fill_triangle(v[0], v[1], v[2], v[3], v[4], v[5]);
     reference::fill_triangle(expected, data[12], v[0], v[1], v[2], v[3], v[4], v[5]);
-    for (size_t offset = platform::frame_bytes; offset < segment.size(); ++offset)
-        if (segment[offset] != guard_byte) std::abort();  // written beyond the frame
-    if (std::memcmp(segment.data(), expected.data(), expected.size()) != 0) std::abort();
+    for (auto* fill : {&intro::fill_triangle_stepped<intro::EdgeStepping::fixed_point>,
+                       &intro::fill_triangle_stepped<intro::EdgeStepping::error_term>}) {
+        std::memset(segment.data(), 0, platform::frame_bytes);
+        fill(v[0], v[1], v[2], v[3], v[4], v[5]);
+        for (size_t offset = platform::frame_bytes; offset < segment.size(); ++offset)
+            if (segment[offset] != guard_byte) std::abort();  // written beyond the frame
+        if (std::memcmp(segment.data(), expected.data(), expected.size()) != 0) std::abort();
+    }
     if (!fill16.fill(v, data[12])) std::abort();  // did not return as a routine does
     if (std::memcmp(fill16.spans().data(), segment.data(), segment.size()) != 0) std::abort();
     return 0;

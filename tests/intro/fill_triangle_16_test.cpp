@@ -1,7 +1,8 @@
 // The DOS build's 16-bit triangle fill against the C++ rasterizer, run in a real-mode
 // processor on the host: for the hard triangles (slivers a row or a column wide, corners
 // at the 16-bit wrap, far off the frame, the rasterizer's own examples) and many random
-// ones, both must write the same bytes, and nothing outside the frame.
+// ones, both must write the same bytes, and nothing outside the frame, with either edge
+// stepping of the C++ fill.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "intro/render/depth_order.h"
 #include "intro/render/rasterizer.h"
 #include "tests/intro/back_buffer_fixture.h"
+#include "tests/intro/edge_steppings.h"
 #include "tests/intro/fill_triangle_16_runner.h"
 
 namespace {
@@ -23,7 +25,7 @@ using Ranges = std::vector<std::pair<int, int>>;
 
 constexpr uint8_t guard_byte = 0xA5;
 
-class FillTriangle16Test : public intro_test::BackBufferTest {
+class FillTriangle16Test : public intro_test::BackBufferTest, public testing::WithParamInterface<EdgeStepping> {
 protected:
     void SetUp() override {
         BackBufferTest::SetUp();
@@ -43,7 +45,7 @@ protected:
     // Both fills of one triangle onto what each drew before; the two segments compared whole.
     void check(const Corners& c, uint8_t colour) {
         depth_order.face_colour = colour;
-        fill_triangle(c[0], c[1], c[2], c[3], c[4], c[5]);
+        intro_test::fill_triangle_stepped(GetParam(), c);
         ASSERT_TRUE(fill16.fill(c, colour)) << text(c) << ": " << fill16.failure;
         ASSERT_EQ(0, std::memcmp(fill16.spans().data(), cpp_frame, 65536)) << text(c) << " drew differently";
     }
@@ -66,7 +68,7 @@ protected:
     uint8_t* cpp_frame = nullptr;
 };
 
-TEST_F(FillTriangle16Test, TheHardTrianglesDrawAsInCpp) {
+TEST_P(FillTriangle16Test, TheHardTrianglesDrawAsInCpp) {
     // clang-format off
     const Corners cases[] = {
         // The rasterizer's examples: lag, flat top and bottom, winding, rejection, clipping.
@@ -114,7 +116,7 @@ TEST_F(FillTriangle16Test, SinglePixelsAndRunsGoThroughTheirOwnBindings) {
 
 const Ranges whole_range{{-32768, 32767}};
 
-TEST_F(FillTriangle16Test, RandomTrianglesDrawAsInCpp) {
+TEST_P(FillTriangle16Test, RandomTrianglesDrawAsInCpp) {
     throw_triangles(6000, whole_range, whole_range, 1);
     throw_triangles(6000, {{-2000, 2300}}, {{-2000, 2200}}, 2);
     throw_triangles(6000, {{-40, 360}}, {{-40, 240}}, 3);
@@ -122,5 +124,7 @@ TEST_F(FillTriangle16Test, RandomTrianglesDrawAsInCpp) {
     const Ranges near_and_wrapping{{-300, 400}, {22000, 32767}, {-32768, -20000}};
     throw_triangles(6000, near_and_wrapping, near_and_wrapping, 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(EdgeSteppings, FillTriangle16Test, intro_test::edge_steppings, intro_test::stepping_name);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Arbitrary triangles, every value drawn over the whole signed 16-bit range or near the
 // frame: fill_triangle never touches the 1536 bytes of the segment beyond the frame, and
-// its picture equals the plain row-by-row oracle's, shortcuts and all.
+// its picture equals the plain row-by-row oracle's, shortcuts and all, with either edge
+// stepping.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "intro/render/depth_order.h"
 #include "intro/render/rasterizer.h"
 #include "tests/intro/back_buffer_fixture.h"
+#include "tests/intro/edge_steppings.h"
 #include "tests/intro/reference_rasterizer.h"
 
 namespace {
@@ -22,7 +24,7 @@ constexpr uint8_t guard_byte = 0xA5;
 
 using Ranges = std::vector<std::pair<int, int>>;
 
-class RasterizerPropertyTest : public intro_test::BackBufferTest {
+class RasterizerPropertyTest : public intro_test::BackBufferTest, public testing::WithParamInterface<EdgeStepping> {
 protected:
     void SetUp() override {
         BackBufferTest::SetUp();
@@ -51,7 +53,7 @@ protected:
     }
 
     void check_triangle(const std::array<int16_t, 6>& v) {
-        fill_triangle(v[0], v[1], v[2], v[3], v[4], v[5]);
+        intro_test::fill_triangle_stepped(GetParam(), v);
         reference::fill_triangle(expected, depth_order.face_colour, v[0], v[1], v[2], v[3], v[4], v[5]);
         ASSERT_EQ(0, std::memcmp(segment, expected.data(), expected.size()))
             << "(" << v[0] << ", " << v[1] << "), (" << v[2] << ", " << v[3] << "), (" << v[4] << ", " << v[5] << ")";
@@ -65,23 +67,25 @@ protected:
 
 const Ranges whole_range{{-32768, 32767}};
 
-TEST_F(RasterizerPropertyTest, TrianglesOverTheWhole16BitRange) { throw_triangles(60000, whole_range, whole_range, 1); }
+TEST_P(RasterizerPropertyTest, TrianglesOverTheWhole16BitRange) { throw_triangles(60000, whole_range, whole_range, 1); }
 
-TEST_F(RasterizerPropertyTest, TrianglesAroundTheFrame) {
+TEST_P(RasterizerPropertyTest, TrianglesAroundTheFrame) {
     throw_triangles(40000, {{-2000, 2300}}, {{-2000, 2200}}, 2);
     throw_triangles(20000, {{-40, 360}}, {{-40, 240}}, 3);
 }
 
 // Rows far above and below the frame, with edges too steep for the shortcut to apply.
-TEST_F(RasterizerPropertyTest, TallTrianglesCrossingTheFrame) { throw_triangles(1500, {{-400, 720}}, whole_range, 4); }
+TEST_P(RasterizerPropertyTest, TallTrianglesCrossingTheFrame) { throw_triangles(1500, {{-400, 720}}, whole_range, 4); }
 
 // Values above 22767 wrap when biased and then compare below every other; mixed with
 // values near the frame they make corners sort and spans clip in unexpected ways.
-TEST_F(RasterizerPropertyTest, CornersThatWrapWhenBiased) {
+TEST_P(RasterizerPropertyTest, CornersThatWrapWhenBiased) {
     const Ranges near_and_wrapping{{-300, 400}, {22000, 32767}, {-32768, -20000}};
     throw_triangles(30000, near_and_wrapping, near_and_wrapping, 5);
     depth_order.face_colour = 255;
     check_triangle({-118, 21860, 32512, 37, 4, -1});  // the middle corner's column wraps on the way back
 }
+
+INSTANTIATE_TEST_SUITE_P(EdgeSteppings, RasterizerPropertyTest, intro_test::edge_steppings, intro_test::stepping_name);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The triangle rasterizer, row by row: the examples with their lag and flat tops and
 // bottoms, the winding test on low 16-bit products, the off-screen rejection with its
 // 319 and 199 bounds, the asymmetric clipping of the span ends, the edge stepper's
-// rounding, and the two bindings of BackBuffer.
+// rounding, and the two bindings of BackBuffer; the triangles with either edge stepping.
 
 #include "intro/render/rasterizer.h"
 
@@ -12,6 +12,7 @@
 #include "intro/frame_buffers.h"
 #include "intro/render/depth_order.h"
 #include "tests/intro/back_buffer_fixture.h"
+#include "tests/intro/edge_steppings.h"
 
 namespace {
 
@@ -51,12 +52,18 @@ protected:
         }
         return rows;
     }
+};
+
+class RasterizerFillTest : public RasterizerTest, public testing::WithParamInterface<EdgeStepping> {
+protected:
     Rows fill(const Triangle& t) {
         back().fill_frame(0);
-        fill_triangle(t.x0, t.y0, t.x1, t.y1, t.x2, t.y2);
+        intro_test::fill_triangle_stepped(GetParam(), {t.x0, t.y0, t.x1, t.y1, t.x2, t.y2});
         return rows_of(back());
     }
 };
+
+INSTANTIATE_TEST_SUITE_P(EdgeSteppings, RasterizerFillTest, intro_test::edge_steppings, intro_test::stepping_name);
 
 Rows rows_from(int first_row, int last_row, auto span) {
     Rows rows;
@@ -64,7 +71,7 @@ Rows rows_from(int first_row, int last_row, auto span) {
     return rows;
 }
 
-TEST_F(RasterizerTest, TheExampleTrianglesRowByRow) {
+TEST_P(RasterizerFillTest, TheExampleTrianglesRowByRow) {
     struct Case {
         const char* what;
         Triangle triangle;
@@ -102,7 +109,7 @@ TEST_F(RasterizerTest, TheExampleTrianglesRowByRow) {
     }
 }
 
-TEST_F(RasterizerTest, RowsRunningFromLeftOfTheFrameToRightOfItStayEmpty) {
+TEST_P(RasterizerFillTest, RowsRunningFromLeftOfTheFrameToRightOfItStayEmpty) {
     std::vector<int> rows, rows_from_column_0;
     for (const auto& [row, span] : fill({-50, 50, 400, 60, -40, 70})) {
         rows.push_back(row);
@@ -115,7 +122,7 @@ TEST_F(RasterizerTest, RowsRunningFromLeftOfTheFrameToRightOfItStayEmpty) {
     EXPECT_EQ(rows_from_column_0, expected);
 }
 
-TEST_F(RasterizerTest, OneCornerInsideEitherRangeIsEnoughToGoOn) {
+TEST_P(RasterizerFillTest, OneCornerInsideEitherRangeIsEnoughToGoOn) {
     // Every other value lies outside; the edges still cross the frame. The bounds are 319
     // and 199: a single x of 318 or y of 198 lets the triangle through, 319 or 199 not.
     EXPECT_FALSE(fill({318, -20, -40, 250, 330, 250}).empty());
@@ -158,7 +165,7 @@ TEST_F(RasterizerTest, SpanEndsAreClippedAsymmetrically) {
     }
 }
 
-TEST_F(RasterizerTest, SinglePixelsAndRunsGoThroughTheirOwnBindings) {
+TEST_P(RasterizerFillTest, SinglePixelsAndRunsGoThroughTheirOwnBindings) {
     // Bound to two different frames, the two kinds of writes can be told apart.
     frame_buffers.pixel_binding = platform::segment_frame(0x5000);
     platform::Frame pixels = frame_buffers.pixel_binding;
