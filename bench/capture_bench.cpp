@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace platform::host;
+using namespace platform::pc;
 
 std::vector<uint8_t> random_picture() {
     std::mt19937 random(7);
@@ -27,7 +27,7 @@ void BM_Crc32OfAPicture(benchmark::State& state) {
     size_t n = 0;
     for (auto _ : state) {
         picture[n++ % picture.size()] ^= 1;
-        benchmark::DoNotOptimize(crc32_of(picture.data(), picture.size()));
+        benchmark::DoNotOptimize(capture::crc32_of(picture.data(), picture.size()));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * platform::frame_bytes);
 }
@@ -36,7 +36,7 @@ BENCHMARK(BM_Crc32OfAPicture);
 // Argument 1: the picture changes on every refresh; 0: it stays.
 void BM_RunLogRefresh(benchmark::State& state) {
     auto picture = random_picture();
-    RunLog log("/dev/null");
+    capture::RunLog log("/dev/null");
     RefreshView view{0, 0, {platform::video_mode::graphics_320x200, picture.data(), &default_vga_palette()}};
     for (auto _ : state) {
         if (state.range(0)) picture[static_cast<size_t>(view.n) % picture.size()] ^= 1;

@@ -39,10 +39,10 @@ using platform::dos::real_mode::Harness;
 using platform::dos::real_mode::linear;
 using platform::dos::real_mode::Register;
 using platform::dos::real_mode::Stop;
-using platform::host::dot_clock_hz;
-using platform::host::dots_per_frame;
-using platform::host::pit_clock_hz;
-using WideInt = platform::host::WideInt;
+using platform::pc::dot_clock_hz;
+using platform::pc::dots_per_frame;
+using platform::pc::pit_clock_hz;
+using WideInt = platform::pc::WideInt;
 
 constexpr uint16_t bios_segment = 0xF000;
 constexpr uint16_t bios_iret = 0xFF53;           // where every vector points until a program sets one

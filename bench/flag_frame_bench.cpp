@@ -11,8 +11,8 @@
 namespace {
 
 void BM_DrawFlagFrame(benchmark::State& state) {
-    platform::host::Machine machine(platform::host::MachineConfig{0x90000, nullptr});
-    platform::host::MachineScope scope(machine);
+    platform::pc::Machine machine(platform::pc::MachineConfig{0x90000, nullptr});
+    platform::pc::MachineScope scope(machine);
     flag::reset_program();
     flag::build_wave_table();
     platform::set_video_mode(platform::video_mode::graphics_320x200);

@@ -22,8 +22,8 @@ using namespace intro;
 
 // The machine with intro's tables built and the box field as the pre-roll leaves it.
 struct Flight {
-    platform::host::Machine machine{platform::host::MachineConfig{0x90000, nullptr}};
-    platform::host::MachineScope scope{machine};
+    platform::pc::Machine machine{platform::pc::MachineConfig{0x90000, nullptr}};
+    platform::pc::MachineScope scope{machine};
 
     Flight() {
         reset_program();

@@ -13,11 +13,11 @@
 
 namespace {
 
-using platform::host::Machine;
+using platform::pc::Machine;
 
 // Channels 0 to 3 as intro loads them (its first instrument on channel 0, its second
 // on 1 to 3) with a note keyed on in each.
-void start_four_voices(platform::host::OplChip& chip) {
+void start_four_voices(platform::pc::OplChip& chip) {
     struct Patch {
         uint8_t bytes[11];
     };
@@ -39,7 +39,7 @@ void start_four_voices(platform::host::OplChip& chip) {
 }
 
 void BM_OplSynthesis(benchmark::State& state, const char* core) {
-    auto chip = platform::host::make_opl_chip(core);
+    auto chip = platform::pc::make_opl_chip(core);
     start_four_voices(*chip);
     constexpr size_t block = 4096;  // the machine renders at most this many samples at a time
     std::vector<int16_t> samples(block);
@@ -47,7 +47,7 @@ void BM_OplSynthesis(benchmark::State& state, const char* core) {
         chip->generate(samples.data(), block);
         benchmark::DoNotOptimize(samples.data());
     }
-    const double seconds_made = static_cast<double>(state.iterations() * block) / platform::host::opl_sample_rate_hz;
+    const double seconds_made = static_cast<double>(state.iterations() * block) / platform::pc::opl_sample_rate_hz;
     state.counters["sound_seconds"] = benchmark::Counter(seconds_made, benchmark::Counter::kIsRate);
 }
 BENCHMARK_CAPTURE(BM_OplSynthesis, nuked, "nuked");

@@ -12,8 +12,8 @@
 namespace {
 
 void BM_TrailsFrame(benchmark::State& state) {
-    platform::host::Machine machine(platform::host::MachineConfig{0x90000, nullptr});
-    platform::host::MachineScope scope(machine);
+    platform::pc::Machine machine(platform::pc::MachineConfig{0x90000, nullptr});
+    platform::pc::MachineScope scope(machine);
     trails::reset_program();
     trails::start_up();
     for (auto _ : state) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace platform::host;
+using namespace platform::pc;
 
 void BM_ScaleIntoTheSurface(benchmark::State& state) {
     std::vector<uint8_t> pixels(platform::frame_bytes);
@@ -23,8 +23,8 @@ void BM_ScaleIntoTheSurface(benchmark::State& state) {
     for (uint32_t i = 0; i < colours.size(); ++i) colours[i] = 0xFF000000u | i * 0x010203u;
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     std::vector<uint32_t> surface(static_cast<size_t>(width) * static_cast<size_t>(height));
-    SharpScaler scaler;
-    scaler.set_layout(layout_picture(width, height));
+    window::SharpScaler scaler;
+    scaler.set_layout(window::layout_picture(width, height));
     for (auto _ : state) {
         scaler.scale(pixels.data(), colours, surface.data(), static_cast<size_t>(width));
         benchmark::ClobberMemory();

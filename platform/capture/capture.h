@@ -11,7 +11,7 @@
 #include "platform/machine/host_error.h"
 #include "platform/machine/machine.h"
 
-namespace platform::host {
+namespace platform::pc::capture {
 
 class Capture : public MachineObserver {
 public:
@@ -41,4 +41,4 @@ std::unique_ptr<Capture> make_video_capture(const std::string& path, const Video
 // current folder, with the first N whose file does not exist yet.
 std::string next_default_recording_path(const char* program_name);
 
-}  // namespace platform::host
+}  // namespace platform::pc::capture

@@ -16,7 +16,7 @@
 #include "platform/capture/stop_wait.h"
 #include "platform/machine/host_error.h"
 
-namespace platform::host {
+namespace platform::pc::capture {
 namespace {
 
 constexpr size_t buffer_bytes = 1 << 16;
@@ -371,4 +371,4 @@ void note_claimed_file(int fd) {
     if (fstat(fd, &info) == 0) claimed_files().push_back(id_of(info));
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc::capture

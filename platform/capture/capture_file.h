@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform::host {
+namespace platform::pc::capture {
 
 class CaptureFile {
 public:
@@ -103,4 +103,4 @@ bool is_standard_output(const std::string& path);
 // capture that fails removes it, while it is still empty.
 void note_claimed_file(int fd);
 
-}  // namespace platform::host
+}  // namespace platform::pc::capture

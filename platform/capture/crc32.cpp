@@ -6,7 +6,7 @@
 #include <immintrin.h>
 #endif
 
-namespace platform::host {
+namespace platform::pc::capture {
 namespace {
 
 #if defined(__x86_64__)
@@ -102,4 +102,4 @@ uint32_t crc32_of(const void* data, size_t bytes) {
     return libdeflate_crc32(0, at, bytes);
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc::capture

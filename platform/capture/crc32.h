@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform::host {
+namespace platform::pc::capture {
 
 uint32_t crc32_of(const void* data, size_t bytes);
 
-}  // namespace platform::host
+}  // namespace platform::pc::capture

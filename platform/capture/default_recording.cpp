@@ -11,7 +11,7 @@
 
 #include "platform/capture/capture.h"
 
-namespace platform::host {
+namespace platform::pc::capture {
 namespace {
 
 bool on_path(const std::string& program) {
@@ -47,4 +47,4 @@ std::string next_default_recording_path(const char* program_name) {
     }
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc::capture

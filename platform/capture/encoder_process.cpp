@@ -20,7 +20,7 @@
 
 extern char** environ;
 
-namespace platform::host {
+namespace platform::pc::capture {
 namespace {
 
 constexpr int first_stream_fd = 3;
@@ -262,4 +262,4 @@ void EncoderProcess::give_up() {
     kill(pid_, SIGKILL);
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc::capture

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::host {
+namespace platform::pc::capture {
 
 class EncoderProcess {
 public:
@@ -69,4 +69,4 @@ private:
     long long processor_ticks_ = -1;  // its processor time when last looked at
 };
 
-}  // namespace platform::host
+}  // namespace platform::pc::capture

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace platform::host {
+namespace platform::pc::capture {
 
 namespace {
 
@@ -80,4 +80,4 @@ void PngCapture::finish() {
     throw HostError(failure_);
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc::capture

@@ -8,7 +8,7 @@
 #include "platform/capture/capture.h"
 #include "platform/machine/dac_colour.h"
 
-namespace platform::host {
+namespace platform::pc::capture {
 
 // Writes the screen as a PNG to a capture file; false on a libpng error.
 bool write_screen_png(CaptureFile& file, const ScreenView& screen);
@@ -34,4 +34,4 @@ private:
     std::string failure_;  // the whole message, for finish()
 };
 
-}  // namespace platform::host
+}  // namespace platform::pc::capture

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace platform::host {
+namespace platform::pc::capture {
 
 uint32_t video_crc32(const ScreenView& screen) { return crc32_of(screen.video, frame_bytes); }
 
@@ -118,4 +118,4 @@ void RunLog::on_exit(const ExitView& view) {
 
 void RunLog::finish() { file_.finish(); }
 
-}  // namespace platform::host
+}  // namespace platform::pc::capture

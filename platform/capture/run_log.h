@@ -9,7 +9,7 @@
 
 #include "platform/capture/capture.h"
 
-namespace platform::host {
+namespace platform::pc::capture {
 
 // The CRC-32 (zlib's values) of the 64000 bytes of video memory and of the 768 DAC bytes.
 uint32_t video_crc32(const ScreenView& screen);
@@ -53,4 +53,4 @@ private:
     VideoCrcCache video_crc_;
 };
 
-}  // namespace platform::host
+}  // namespace platform::pc::capture

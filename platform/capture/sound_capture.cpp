@@ -12,7 +12,7 @@
 
 #include "platform/capture/capture.h"
 
-namespace platform::host {
+namespace platform::pc::capture {
 namespace {
 
 void put_le16(std::vector<uint8_t>& out, uint16_t value) {
@@ -209,4 +209,4 @@ private:
 std::unique_ptr<Capture> make_wav_capture(const std::string& path) { return std::make_unique<WavCapture>(path); }
 std::unique_ptr<Capture> make_dro_capture(const std::string& path) { return std::make_unique<DroCapture>(path); }
 
-}  // namespace platform::host
+}  // namespace platform::pc::capture

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <ctime>
 
-namespace platform::host {
+namespace platform::pc::capture {
 namespace {
 
 // The moment of the stop, 0 before it; set from a signal handler.
@@ -60,4 +60,4 @@ int open_for_writing(const char* path, int flags) {
     }
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc::capture

@@ -12,7 +12,7 @@
 
 #include "platform/machine/host_error.h"
 
-namespace platform::host {
+namespace platform::pc::capture {
 
 constexpr double stop_wait_seconds = 0.5;
 
@@ -44,4 +44,4 @@ WriteResult write_fully(int fd, const void* data, size_t bytes);
 // it gives -1 with errno EINTR.
 int open_for_writing(const char* path, int flags);
 
-}  // namespace platform::host
+}  // namespace platform::pc::capture

@@ -21,7 +21,7 @@
 #include "platform/capture/stop_wait.h"
 #include "platform/machine/dac_colour.h"
 
-namespace platform::host {
+namespace platform::pc::capture {
 namespace {
 
 constexpr size_t video_stream = 0;
@@ -199,4 +199,4 @@ std::unique_ptr<Capture> make_video_capture(const std::string& path, const Video
     return std::make_unique<VideoCapture>(path, settings);
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc::capture

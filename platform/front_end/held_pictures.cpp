@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform::host {
+namespace platform::pc::front_end {
 
 void HeldPictures::hold(int64_t n, VirtualTime t, bool at_end, const ScreenView& screen) {
     std::unique_ptr<Picture> picture;
@@ -30,4 +30,4 @@ std::unique_ptr<Picture> HeldPictures::take_newest_of(size_t count) {
     return newest;
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc::front_end

@@ -14,7 +14,7 @@
 #include "platform/machine/dac_colour.h"
 #include "platform/machine/machine.h"
 
-namespace platform::host {
+namespace platform::pc::front_end {
 
 // The screen at one moment.
 struct Picture {
@@ -57,4 +57,4 @@ private:
     std::vector<std::unique_ptr<Picture>> spare_;
 };
 
-}  // namespace platform::host
+}  // namespace platform::pc::front_end

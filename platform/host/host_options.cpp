@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::host {
+namespace platform::pc::host {
 namespace {
 
 constexpr int usage_error_status = 2;
@@ -33,8 +33,8 @@ bool split_refresh(const std::string& text, int64_t& refresh, std::string& rest)
     return true;
 }
 
-std::string parse_png(const std::string& text, std::vector<PngRequest>& out) {
-    PngRequest request;
+std::string parse_png(const std::string& text, std::vector<capture::PngRequest>& out) {
+    capture::PngRequest request;
     if (!split_refresh(text, request.refresh, request.path) || request.path.empty())
         return "expected N:FILE with a refresh number N from 1, got '" + text + "'";
     out.push_back(request);
@@ -186,7 +186,7 @@ ParsedOptions parse_host_options(const Program& program, int argc, const char* c
         if (!problem.empty()) throw CLI::ValidationError("--memory", problem);
         if (!scale.empty()) problem = parse_bounded(scale, 1, 16, o.window.scale);
         if (!problem.empty()) throw CLI::ValidationError("--scale", problem);
-        problem = shared_capture_file(capture_files(o));
+        problem = capture::shared_capture_file(capture_files(o));
         if (!problem.empty()) throw CLI::ValidationError(problem);
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
@@ -208,4 +208,4 @@ ParsedOptions parse_host_options(const Program& program, int argc, const char* c
     return parsed;
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc::host

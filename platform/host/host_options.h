@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 #include "platform/window/window.h"
 
-namespace platform::host {
+namespace platform::pc::host {
 
 struct KeyPress {
     int64_t refresh = 0;
@@ -25,12 +25,12 @@ struct HostOptions {
     std::string wav_path;
     std::string dro_path;
     std::string video_path;
-    std::vector<PngRequest> pngs;
+    std::vector<capture::PngRequest> pngs;
     std::vector<KeyPress> presses;
     uint32_t memory_bytes = 0x90000;  // 576 KiB of conventional memory free for the heap
     std::string opl_core = opl_cores().front().name;
-    VideoSettings video;
-    WindowSettings window;
+    capture::VideoSettings video;
+    window::WindowSettings window;
 };
 
 struct ParsedOptions {
@@ -46,4 +46,4 @@ std::vector<std::pair<std::string, std::string>> capture_files(const HostOptions
 // The help names the program and says whether its window has sound.
 ParsedOptions parse_host_options(const Program& program, int argc, const char* const* argv);
 
-}  // namespace platform::host
+}  // namespace platform::pc::host

@@ -27,13 +27,14 @@
 namespace platform {
 namespace {
 
-using namespace platform::host;
+using namespace platform::pc;
+using namespace platform::pc::host;
 
 constexpr int host_error_status = 1;
 constexpr int interrupted_status = 130;
 
 struct OpenCapture {
-    std::unique_ptr<Capture> capture;
+    std::unique_ptr<capture::Capture> capture;
     int64_t png_refresh = 0;  // a --png's refresh, which a stopped run may never reach
 };
 
@@ -41,7 +42,7 @@ struct OpenCapture {
 // standard output, so that they never land in the middle of its file.
 std::FILE* console_stream(const HostOptions& options) {
     for (const auto& file : capture_files(options))
-        if (is_standard_output(file.second)) return stderr;
+        if (capture::is_standard_output(file.second)) return stderr;
     return stdout;
 }
 
@@ -52,12 +53,13 @@ bool asks_for_capture(const HostOptions& options) {
 
 std::vector<OpenCapture> open_captures(const HostOptions& options) {
     std::vector<OpenCapture> captures;
-    if (!options.log_path.empty()) captures.push_back({std::make_unique<RunLog>(options.log_path)});
+    if (!options.log_path.empty()) captures.push_back({std::make_unique<capture::RunLog>(options.log_path)});
     for (const auto& request : options.pngs)
-        captures.push_back({std::make_unique<PngCapture>(request), request.refresh});
-    if (!options.wav_path.empty()) captures.push_back({make_wav_capture(options.wav_path)});
-    if (!options.dro_path.empty()) captures.push_back({make_dro_capture(options.dro_path)});
-    if (!options.video_path.empty()) captures.push_back({make_video_capture(options.video_path, options.video)});
+        captures.push_back({std::make_unique<capture::PngCapture>(request), request.refresh});
+    if (!options.wav_path.empty()) captures.push_back({capture::make_wav_capture(options.wav_path)});
+    if (!options.dro_path.empty()) captures.push_back({capture::make_dro_capture(options.dro_path)});
+    if (!options.video_path.empty())
+        captures.push_back({capture::make_video_capture(options.video_path, options.video)});
     return captures;
 }
 
@@ -70,7 +72,7 @@ bool finish_captures(const char* name, std::vector<OpenCapture>& captures, bool 
     for (auto& open : captures) {
         try {
             open.capture->finish();
-        } catch (const CaptureCutShort& error) {
+        } catch (const capture::CaptureCutShort& error) {
             std::fprintf(stderr, "%s: %s\n", name, error.what());
         } catch (const HostError& error) {
             std::fprintf(stderr, "%s: %s\n", name, error.what());
@@ -83,7 +85,7 @@ bool finish_captures(const char* name, std::vector<OpenCapture>& captures, bool 
 
 // Runs the program on the machine; gives its exit status, or nothing when it was stopped
 // before it ended.
-std::optional<int> run_on(Machine& machine, const Program& program, FrontEnd* front_end) {
+std::optional<int> run_on(Machine& machine, const Program& program, window::FrontEnd* front_end) {
     MachineScope scope(machine);
     try {
         program.entry();
@@ -131,8 +133,8 @@ bool console_output_written(const char* name) {
     const int flush_error = flushed ? 0 : errno;
     if (flushed && !std::ferror(stdout)) return true;
     // A write that failed during the run left no reason; the descriptor's state may.
-    const int error = flush_error ? flush_error : standard_output_error();
-    const std::string why = error ? ": " + failure_reason(error) : "";
+    const int error = flush_error ? flush_error : capture::standard_output_error();
+    const std::string why = error ? ": " + capture::failure_reason(error) : "";
     std::fprintf(stderr, "%s: the console text was lost: standard output could not be written%s\n", name, why.c_str());
     return false;
 }
@@ -158,19 +160,19 @@ int run_on_host(const Program& program, int argc, char** argv) {
     Machine machine(MachineConfig{options.memory_bytes, console_stream(options)});
     const StopSignals signals(machine, program.name);
     std::vector<OpenCapture> captures;
-    std::unique_ptr<FrontEnd> front_end;
+    std::unique_ptr<window::FrontEnd> front_end;
     bool records_itself = false;
     try {
         if (!options.headless) {
             std::string why_not;
-            front_end = open_window(program, options.window, machine, why_not);
+            front_end = window::open_window(program, options.window, machine, why_not);
             if (!front_end) {
                 std::fprintf(stderr, "%s: no display could be opened (%s); running headless\n", program.name,
                              why_not.c_str());
                 // Without a display and without captures the run records itself, so
                 // that there is always something to watch.
                 if (!asks_for_capture(options)) {
-                    options.video_path = next_default_recording_path(program.name);
+                    options.video_path = capture::next_default_recording_path(program.name);
                     records_itself = true;
                     std::fprintf(stderr, "%s: recording to %s\n", program.name, options.video_path.c_str());
                 }

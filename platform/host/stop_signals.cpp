@@ -9,7 +9,7 @@
 
 #include "platform/capture/stop_wait.h"
 
-namespace platform::host {
+namespace platform::pc::host {
 namespace {
 
 constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -28,7 +28,7 @@ extern "C" void stop_on_signal(int) {
     const int saved_errno = errno;
     const int count = signals_received.fetch_add(1) + 1;
     if (Machine* machine = stopped_machine) machine->request_stop();
-    note_stop();
+    capture::note_stop();
     if (count == 1 && interrupter_armed) {
         const itimerspec every{{0, interrupt_every_nanoseconds}, {0, interrupt_every_nanoseconds}};
         timer_settime(interrupter, 0, &every, nullptr);
@@ -109,4 +109,4 @@ StopSignals::~StopSignals() {
 
 bool StopSignals::received() const { return signals_received > 0; }
 
-}  // namespace platform::host
+}  // namespace platform::pc::host

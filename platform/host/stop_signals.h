@@ -11,7 +11,7 @@
 
 #include "platform/machine/machine.h"
 
-namespace platform::host {
+namespace platform::pc::host {
 
 class StopSignals {
 public:
@@ -28,4 +28,4 @@ public:
     bool received() const;
 };
 
-}  // namespace platform::host
+}  // namespace platform::pc::host

@@ -6,7 +6,7 @@
 #include "platform/machine/console_font.h"
 #include "platform/machine/machine.h"
 
-namespace platform::host {
+namespace platform::pc {
 
 // It keeps no time of day here, but acknowledges the interrupt so that the controller
 // delivers the next one.
@@ -68,4 +68,4 @@ void Machine::draw_glyph(uint8_t character) {
             cell[y * frame_width + x] = (glyph[y] & (0x80 >> x)) ? teletype_colour : cell_background;
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc

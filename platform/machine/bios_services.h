@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <deque>
 
-namespace platform::host {
+namespace platform::pc {
 
 // Mode 0x13's text: 40 × 25 cells of 8 × 8 pixels, glyphs in the colour that DOS's
 // console output hands the teletype, on colour 0.
@@ -28,4 +28,4 @@ inline constexpr size_t type_ahead_capacity = 15;
 // The BIOS handler of IRQ 0 as the program finds it in vector 8.
 void default_timer_handler();
 
-}  // namespace platform::host
+}  // namespace platform::pc

@@ -1,7 +1,7 @@
 #include "platform/machine/console_font.h"
 
-namespace platform::host {
+namespace platform::pc {
 
 const Glyph& console_glyph(uint8_t character) { return console_font_table[character]; }
 
-}  // namespace platform::host
+}  // namespace platform::pc

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace platform::host {
+namespace platform::pc {
 
 using Glyph = std::array<uint8_t, 8>;
 
@@ -14,4 +14,4 @@ extern const std::array<Glyph, 256> console_font_table;
 
 const Glyph& console_glyph(uint8_t character);
 
-}  // namespace platform::host
+}  // namespace platform::pc

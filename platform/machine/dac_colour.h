@@ -7,7 +7,7 @@
 
 #include "platform/machine/default_palette.h"
 
-namespace platform::host {
+namespace platform::pc {
 
 // (v << 2) | (v >> 4): 0 stays 0 and 63 becomes 255.
 constexpr uint8_t widen_dac_level(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
@@ -31,4 +31,4 @@ inline uint32_t rgb_in_memory_order(uint8_t red, uint8_t green, uint8_t blue) {
     return word;
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace platform::host {
+namespace platform::pc {
 namespace {
 
 // The 24-step hue ring of entries 32 to 247: blue, magenta, red, yellow, green, cyan
@@ -52,4 +52,4 @@ const Palette& default_vga_palette() {
     return palette;
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc

@@ -5,10 +5,10 @@
 
 #include "platform/frame.h"
 
-namespace platform::host {
+namespace platform::pc {
 
 using Palette = std::array<PaletteEntry, 256>;
 
 const Palette& default_vga_palette();
 
-}  // namespace platform::host
+}  // namespace platform::pc

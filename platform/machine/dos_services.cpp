@@ -6,7 +6,7 @@
 
 #include "platform/machine/machine.h"
 
-namespace platform::host {
+namespace platform::pc {
 
 void Machine::display_string(const char* text) {
     const bool graphics = vga_.mode == video_mode::graphics_320x200;
@@ -33,4 +33,4 @@ void Machine::terminate(uint8_t exit_status) {
     throw ProgramEnded{exit_status};
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc

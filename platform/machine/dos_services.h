@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace platform::host {
+namespace platform::pc {
 
 // Conventional memory from 64 KiB up to video memory at 0xA0000 is the heap's.
 inline constexpr uint32_t heap_start_linear = 0x10000;
@@ -15,4 +15,4 @@ struct DosHeap {
     uint32_t next = heap_start_linear;  // the first byte no block has been given yet
 };
 
-}  // namespace platform::host
+}  // namespace platform::pc

@@ -5,10 +5,10 @@
 
 #include <stdexcept>
 
-namespace platform::host {
+namespace platform::pc {
 
 struct HostError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-}  // namespace platform::host
+}  // namespace platform::pc

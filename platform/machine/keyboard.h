@@ -14,7 +14,7 @@
 
 #include "platform/platform.h"
 
-namespace platform::host {
+namespace platform::pc {
 
 inline constexpr uint8_t scan_code_release_bit = 0x80;
 inline constexpr uint8_t extended_key_prefix = 0xE0;
@@ -51,4 +51,4 @@ struct Keyboard {
     uint8_t read_port(uint16_t /*port*/) const { return last_scan_code; }
 };
 
-}  // namespace platform::host
+}  // namespace platform::pc

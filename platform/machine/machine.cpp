@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform::host {
+namespace platform::pc {
 namespace {
 
 Machine* active_machine = nullptr;
@@ -115,4 +115,4 @@ Machine& current_machine() { return *active_machine; }
 MachineScope::MachineScope(Machine& machine) : previous_(active_machine) { active_machine = &machine; }
 MachineScope::~MachineScope() { active_machine = previous_; }
 
-}  // namespace platform::host
+}  // namespace platform::pc

@@ -28,7 +28,7 @@
 #include "platform/machine/virtual_time.h"
 #include "platform/platform.h"
 
-namespace platform::host {
+namespace platform::pc {
 
 // Thrown by the host to unwind a program that the user stopped (Ctrl+C, window closed).
 struct RunStopped {};
@@ -148,4 +148,4 @@ private:
     Machine* previous_;
 };
 
-}  // namespace platform::host
+}  // namespace platform::pc

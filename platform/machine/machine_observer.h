@@ -10,7 +10,7 @@
 #include "platform/machine/virtual_time.h"
 #include "platform/platform.h"
 
-namespace platform::host {
+namespace platform::pc {
 
 // The state of video memory and the DAC at the start of a retrace, or at the end.
 struct ScreenView {
@@ -56,4 +56,4 @@ public:
     virtual void on_port_write(uint16_t port, uint8_t value) = 0;
 };
 
-}  // namespace platform::host
+}  // namespace platform::pc

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform::host {
+namespace platform::pc {
 
 void Opl2::write_data(uint8_t value, VirtualTime now, const std::vector<MachineObserver*>& observers) {
     render_until(now, observers);
@@ -29,4 +29,4 @@ void Opl2::render_until(VirtualTime t, const std::vector<MachineObserver*>& obse
     }
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc

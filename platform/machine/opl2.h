@@ -16,7 +16,7 @@
 #include "platform/opl2_registers.h"
 #include "platform/platform.h"
 
-namespace platform::host {
+namespace platform::pc {
 
 struct Opl2 {
     uint8_t index = 0;
@@ -43,4 +43,4 @@ struct Opl2 {
     void render_until(VirtualTime t, const std::vector<MachineObserver*>& observers);
 };
 
-}  // namespace platform::host
+}  // namespace platform::pc

@@ -8,7 +8,7 @@
 #include "platform/machine/host_error.h"
 #include "platform/machine/opl/opl_cores.h"
 
-namespace platform::host {
+namespace platform::pc {
 namespace {
 
 constexpr OplCore cores[] = {
@@ -42,4 +42,4 @@ std::unique_ptr<OplChip> make_opl_chip(std::string_view core) {
     return found->make();
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::host {
+namespace platform::pc {
 
 // The chip's own sample rate: its 3.579545 MHz clock divided by 72.
 inline constexpr int64_t opl_sample_rate_hz = 49716;
@@ -40,4 +40,4 @@ std::unique_ptr<OplChip> make_opl_chip(std::string_view core);
 // The default core's chip: a direct call, for a front end that offers no choice.
 std::unique_ptr<OplChip> make_default_opl_chip();
 
-}  // namespace platform::host
+}  // namespace platform::pc

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-using host::current_machine;
+using pc::current_machine;
 
 void set_video_mode(uint8_t mode) { current_machine().set_video_mode(mode); }
 void set_cursor_position(uint8_t row, uint8_t column) { current_machine().set_cursor_position(row, column); }

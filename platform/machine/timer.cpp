@@ -2,7 +2,7 @@
 
 #include "platform/word_bytes.h"
 
-namespace platform::host {
+namespace platform::pc {
 
 void IntervalTimer::write_command(uint8_t command) {
     if (pit_command_channel(command) == 0 && pit_command_access(command) == pit_access_low_then_high)
@@ -22,4 +22,4 @@ void IntervalTimer::write_divisor_byte(uint8_t value, VirtualTime now) {
     periods_ended = 0;
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc

@@ -7,7 +7,7 @@
 #include "platform/machine/virtual_time.h"
 #include "platform/platform.h"
 
-namespace platform::host {
+namespace platform::pc {
 
 // Mode/command register (port 0x43, write):
 //
@@ -64,4 +64,4 @@ struct InterruptController {
     }
 };
 
-}  // namespace platform::host
+}  // namespace platform::pc

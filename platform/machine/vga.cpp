@@ -1,6 +1,6 @@
 #include "platform/machine/vga.h"
 
-namespace platform::host {
+namespace platform::pc {
 
 void Dac::write_data(uint8_t value) {
     PaletteEntry& entry = entries[write_index];
@@ -14,4 +14,4 @@ void Dac::write_data(uint8_t value) {
     }
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc

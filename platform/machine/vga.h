@@ -9,7 +9,7 @@
 #include "platform/machine/virtual_time.h"
 #include "platform/platform.h"
 
-namespace platform::host {
+namespace platform::pc {
 
 // Input status register 1 (port 0x3DA, read):
 //
@@ -82,4 +82,4 @@ struct Vga {
     }
 };
 
-}  // namespace platform::host
+}  // namespace platform::pc

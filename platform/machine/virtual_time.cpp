@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace platform::host {
+namespace platform::pc {
 
 double to_seconds(VirtualTime t) { return static_cast<double>(t) / static_cast<double>(units_per_second); }
 
@@ -21,4 +21,4 @@ std::string format_seconds(VirtualTime t) {
     return {text, write_seconds(text, t)};
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc

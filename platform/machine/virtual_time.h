@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform::host {
+namespace platform::pc {
 
 using VirtualTime = int64_t;
 // Products of a time and a rate need more than 64 bits.
@@ -42,4 +42,4 @@ std::string format_seconds(VirtualTime t);
 constexpr size_t seconds_text_max = 33;
 char* write_seconds(char* out, VirtualTime t);
 
-}  // namespace platform::host
+}  // namespace platform::pc

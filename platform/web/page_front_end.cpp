@@ -50,7 +50,7 @@ EM_BOOL on_key_event(int event_type, const EmscriptenKeyboardEvent* event, void*
 
 }  // namespace
 
-PageFrontEnd::PageFrontEnd(host::Machine& machine, int64_t pause_at)
+PageFrontEnd::PageFrontEnd(pc::Machine& machine, int64_t pause_at)
     : machine_(machine), pause_at_(pause_at), slice_start_ms_(emscripten_get_now()) {
     emscripten_set_keydown_callback(key_target, this, true, on_key_event);
     emscripten_set_keyup_callback(key_target, this, true, on_key_event);
@@ -63,7 +63,7 @@ PageFrontEnd::~PageFrontEnd() { stop_key_events(); }
 // The keys that come in while the page waits go to the machine's keyboard, which sends
 // them on one code a refresh; while the machine runs to a linked moment the keyboard
 // keeps them until the moment is reached.
-void PageFrontEnd::on_refresh(const host::RefreshView& view) {
+void PageFrontEnd::on_refresh(const pc::RefreshView& view) {
     machine_.inhibit_keyboard(fast_forward(view.n));
     if (fast_forward(view.n)) {
         if (emscripten_get_now() - slice_start_ms_ < fast_forward_slice_ms) return;
@@ -71,7 +71,7 @@ void PageFrontEnd::on_refresh(const host::RefreshView& view) {
         slice_start_ms_ = emscripten_get_now();
         return;
     }
-    const double seconds = host::to_seconds(view.t);
+    const double seconds = pc::to_seconds(view.t);
     held_.hold_refresh(view);
     if (view.n == pause_at_) {
         clock_seconds_ = seconds;  // the page's clock takes over from here
@@ -89,8 +89,8 @@ void PageFrontEnd::on_audio(const int16_t* samples, size_t count) {
 // The last picture, and the rest of the time until it so that the sound queued ahead
 // plays out; then the run holds still until the page drops it. A run that ends at the
 // very moment it was paused at keeps the paused refresh's picture until it plays on.
-void PageFrontEnd::on_exit(const host::ExitView& view) {
-    const double seconds = host::to_seconds(view.t);
+void PageFrontEnd::on_exit(const pc::ExitView& view) {
+    const double seconds = pc::to_seconds(view.t);
     held_.hold_end(machine_.retraces_started(), view);
     if (fast_forward(machine_.retraces_started())) clock_seconds_ = seconds;
     keep_pace(seconds);
@@ -126,16 +126,16 @@ void PageFrontEnd::next_frame() {
 // Shows the newest held picture that is due; those before it were never on screen.
 void PageFrontEnd::present_due_picture() {
     size_t due = 0;
-    while (due < held_.size() && host::to_seconds(held_[due].t) <= clock_seconds_) ++due;
+    while (due < held_.size() && pc::to_seconds(held_[due].t) <= clock_seconds_) ++due;
     if (due == 0) return;
-    std::unique_ptr<host::Picture> picture = held_.take_newest_of(due);
+    std::unique_ptr<pc::front_end::Picture> picture = held_.take_newest_of(due);
     show(*picture);
     held_.reuse(std::move(picture));
 }
 
 // Red, green, blue and an opaque alpha in this order in memory, as the canvas takes it.
-void PageFrontEnd::show(const host::Picture& picture) {
-    const auto colours = host::picture_colours(picture, [](uint8_t red, uint8_t green, uint8_t blue) {
+void PageFrontEnd::show(const pc::front_end::Picture& picture) {
+    const auto colours = pc::front_end::picture_colours(picture, [](uint8_t red, uint8_t green, uint8_t blue) {
         return 0xFF000000u | uint32_t{blue} << 16 | uint32_t{green} << 8 | red;
     });
     for (size_t i = 0; i < frame_bytes; ++i) colours_[i] = colours[picture.pixels[i]];

@@ -17,18 +17,18 @@
 
 namespace platform::web {
 
-class PageFrontEnd final : public host::MachineObserver {
+class PageFrontEnd final : public pc::MachineObserver {
 public:
     // pause_at: the refresh up to which the machine runs at full speed and silently, to
     // be shown paused there (0: real time from the start).
-    PageFrontEnd(host::Machine& machine, int64_t pause_at);
+    PageFrontEnd(pc::Machine& machine, int64_t pause_at);
     ~PageFrontEnd() override;
     PageFrontEnd(const PageFrontEnd&) = delete;
     PageFrontEnd& operator=(const PageFrontEnd&) = delete;
 
-    void on_refresh(const host::RefreshView& view) override;
+    void on_refresh(const pc::RefreshView& view) override;
     void on_audio(const int16_t* samples, size_t count) override;
-    void on_exit(const host::ExitView& view) override;
+    void on_exit(const pc::ExitView& view) override;
 
     // A key of the page, pressed or released, by its KeyboardEvent code; false for a key
     // the PC keyboard does not have.
@@ -39,14 +39,14 @@ private:
     void keep_pace(double until_seconds);
     void next_frame();
     void present_due_picture();
-    void show(const host::Picture& picture);
+    void show(const pc::front_end::Picture& picture);
 
-    host::Machine& machine_;
+    pc::Machine& machine_;
     int64_t pause_at_;
     double slice_start_ms_;     // when the machine last had the page's main thread back
     double clock_seconds_ = 0;  // the page's clock, in virtual seconds, at its last frame
     bool paused_here_ = false;  // paused at the linked moment, with no frame since
-    host::HeldPictures held_;
+    pc::front_end::HeldPictures held_;
     std::vector<uint32_t> colours_ = std::vector<uint32_t>(frame_bytes);  // RGBA, as the canvas takes it
 };
 

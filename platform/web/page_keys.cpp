@@ -8,11 +8,11 @@ namespace platform::web {
 // extended keys (Num Lock, listed there as extended, is a plain key on the PC). Those of
 // the keys that the PC keyboard lacks (F13 and up, the media and language keys) and
 // Print Screen, whose set-1 code is a sequence, are left out.
-std::optional<host::Set1Key> page_key(const char* dom_code) {
+std::optional<pc::Set1Key> page_key(const char* dom_code) {
     const auto code = static_cast<uint32_t>(emscripten_compute_dom_pk_code(dom_code));
     const auto make = static_cast<uint8_t>(code & 0xFF);
-    if (code >= DOM_PK_ESCAPE && code <= DOM_PK_F12 && code != DOM_PK_PRINT_SCREEN) return host::Set1Key{make, false};
-    if (code == DOM_PK_NUM_LOCK) return host::Set1Key{make, false};
+    if (code >= DOM_PK_ESCAPE && code <= DOM_PK_F12 && code != DOM_PK_PRINT_SCREEN) return pc::Set1Key{make, false};
+    if (code == DOM_PK_NUM_LOCK) return pc::Set1Key{make, false};
     switch (code) {
         case DOM_PK_NUMPAD_ENTER:
         case DOM_PK_CONTROL_RIGHT:
@@ -20,10 +20,10 @@ std::optional<host::Set1Key> page_key(const char* dom_code) {
         case DOM_PK_ALT_RIGHT:
         case DOM_PK_META_LEFT:
         case DOM_PK_META_RIGHT:
-        case DOM_PK_CONTEXT_MENU: return host::Set1Key{make, true};
+        case DOM_PK_CONTEXT_MENU: return pc::Set1Key{make, true};
         default: break;
     }
-    if (code >= DOM_PK_HOME && code <= DOM_PK_DELETE) return host::Set1Key{make, true};  // the arrow and edit keys
+    if (code >= DOM_PK_HOME && code <= DOM_PK_DELETE) return pc::Set1Key{make, true};  // the arrow and edit keys
     return std::nullopt;
 }
 

@@ -9,6 +9,6 @@
 namespace platform::web {
 
 // The key's set-1 code, or nothing for a key the PC keyboard does not have.
-std::optional<host::Set1Key> page_key(const char* dom_code);
+std::optional<pc::Set1Key> page_key(const char* dom_code);
 
 }  // namespace platform::web

@@ -21,9 +21,9 @@ using namespace platform;
 constexpr Program programs[] = {
     {"intro", intro::intro_main}, {"flag", flag::flag_main}, {"trails", trails::trails_main}};
 
-host::Machine& page_machine() {
+pc::Machine& page_machine() {
     // Text-mode console output has no place on the page.
-    static host::Machine machine(host::MachineConfig{.text_console = nullptr});
+    static pc::Machine machine(pc::MachineConfig{.text_console = nullptr});
     return machine;
 }
 
@@ -41,11 +41,11 @@ EMSCRIPTEN_KEEPALIVE void page_press(int refresh, int code) {
 // never comes back once the program has ended.
 EMSCRIPTEN_KEEPALIVE void page_run(int program, int pause_at) {
     if (program < 0 || program >= static_cast<int>(std::size(programs))) return;
-    host::Machine& machine = page_machine();
-    machine.set_opl_chip(host::make_default_opl_chip());
+    pc::Machine& machine = page_machine();
+    machine.set_opl_chip(pc::make_default_opl_chip());
     web::PageFrontEnd front_end(machine, pause_at);
     machine.add_observer(&front_end);
-    const host::MachineScope scope(machine);
+    const pc::MachineScope scope(machine);
     programs[program].entry();
     machine.terminate(0);
 }

@@ -10,7 +10,7 @@
 
 #include "platform/machine/opl_chip.h"
 
-namespace platform::host {
+namespace platform::pc::window {
 namespace {
 
 extern "C" void ignore_alsa_message(const char*, int, const char*, int, const char*, ...) {}
@@ -94,4 +94,4 @@ void AudioOutput::queue(const int16_t* samples, size_t count) {
     if (got > 0) SDL_QueueAudio(device_->id, converted.data(), static_cast<Uint32>(got));
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc::window

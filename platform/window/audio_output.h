@@ -9,7 +9,7 @@
 
 #include "platform/window/wall_clock_pacer.h"
 
-namespace platform::host {
+namespace platform::pc::window {
 
 class AudioOutput final : public SoundQueue {
 public:
@@ -33,4 +33,4 @@ private:
     std::unique_ptr<Device> device_;
 };
 
-}  // namespace platform::host
+}  // namespace platform::pc::window

@@ -1,6 +1,6 @@
 #include "platform/window/frame_pacing.h"
 
-namespace platform::host {
+namespace platform::pc::window {
 namespace {
 
 // The display period in which virtual time t falls.
@@ -19,4 +19,4 @@ bool display_shows_refresh(int64_t n, int display_hz) {
     return display_period_of(retrace_start(n), display_hz) != display_period_of(retrace_start(n + 1), display_hz);
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc::window

@@ -7,7 +7,7 @@
 
 #include "platform/machine/virtual_time.h"
 
-namespace platform::host {
+namespace platform::pc::window {
 
 // Wall-clock time from the start of the run at which virtual time t is due.
 std::chrono::nanoseconds wall_offset(VirtualTime t);
@@ -17,4 +17,4 @@ std::chrono::nanoseconds wall_offset(VirtualTime t);
 // refreshes and a faster one repeats them, evenly, and the machine never waits for it.
 bool display_shows_refresh(int64_t n, int display_hz);
 
-}  // namespace platform::host
+}  // namespace platform::pc::window

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace platform::host {
+namespace platform::pc::window {
 namespace {
 
 struct Entry {
@@ -145,4 +145,4 @@ std::optional<Set1Key> set1_key(uint32_t hid_usage) {
     return by_usage[hid_usage];
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc::window

@@ -7,9 +7,9 @@
 
 #include "platform/machine/keyboard.h"
 
-namespace platform::host {
+namespace platform::pc::window {
 
 // The key's set-1 code, or nothing for a key the PC keyboard does not have.
 std::optional<Set1Key> set1_key(uint32_t hid_usage);
 
-}  // namespace platform::host
+}  // namespace platform::pc::window

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-namespace platform::host {
+namespace platform::pc::window {
 namespace {
 
 // Following the sound device: its queued amount is smoothed over about half a second
@@ -110,4 +110,4 @@ void WallClockPacer::follow_sound(WallClockTime now) {
     moved_ += move;
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc::window

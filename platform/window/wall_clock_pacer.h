@@ -18,7 +18,7 @@
 #include "platform/machine/virtual_time.h"
 #include "platform/window/frame_pacing.h"
 
-namespace platform::host {
+namespace platform::pc::window {
 
 using WallClockTime = std::chrono::steady_clock::time_point;
 
@@ -101,4 +101,4 @@ private:
     std::optional<Seconds> reference_level_;  // that level once the device has settled
 };
 
-}  // namespace platform::host
+}  // namespace platform::pc::window

@@ -24,7 +24,7 @@
 #include "platform/window/window_manager.h"
 #include "platform/window/window_scaling.h"
 
-namespace platform::host {
+namespace platform::pc::window {
 namespace {
 
 constexpr int default_width = 1280;
@@ -34,8 +34,8 @@ constexpr int minimum_height = 240;
 using Colours = std::array<uint32_t, 256>;
 
 // The ARGB colour of each palette index.
-Colours colours_of(const Picture& picture) {
-    return picture_colours(picture, [](uint8_t red, uint8_t green, uint8_t blue) {
+Colours colours_of(const front_end::Picture& picture) {
+    return front_end::picture_colours(picture, [](uint8_t red, uint8_t green, uint8_t blue) {
         return 0xFF000000u | uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
     });
 }
@@ -127,7 +127,7 @@ private:
     void cover_display(bool cover);
     void close();
     void update_display_rate();
-    void show(std::unique_ptr<Picture> picture);
+    void show(std::unique_ptr<front_end::Picture> picture);
     void redraw();
     void draw_with_renderer();
     void draw_into_surface();
@@ -143,7 +143,7 @@ private:
     bool covering_display_ = false;  // fullscreen with no window manager: the window's own doing
     SDL_Rect windowed_{};            // and the window's place before
 
-    std::unique_ptr<Picture> shown_;  // the picture on screen, and its colours
+    std::unique_ptr<front_end::Picture> shown_;  // the picture on screen, and its colours
     Colours shown_colours_{};
     // With a graphics card: the two steps of the scaling as textures.
     SDL_Renderer* renderer_ = nullptr;
@@ -157,7 +157,7 @@ private:
     PixelRect surface_place_;
     std::vector<uint32_t> scaled_;
 
-    HeldPictures held_;  // in the pacer's order
+    front_end::HeldPictures held_;  // in the pacer's order
     bool ends_in_graphics_ = false;
     bool closed_ = false;
     bool holding_last_picture_ = false;
@@ -221,7 +221,7 @@ Window::Window(const Program& program, const WindowSettings& settings, Machine& 
     if (program.makes_sound) audio_ = std::make_unique<AudioOutput>(program.name);
     SoundQueue* sound = audio_ && audio_->has_device() ? audio_.get() : nullptr;
     pacer_ = std::make_unique<WallClockPacer>(steady_wall_clock(), *this, sound);
-    show(std::make_unique<Picture>());
+    show(std::make_unique<front_end::Picture>());
 }
 
 Window::~Window() {
@@ -377,7 +377,7 @@ void Window::update_display_rate() {
 // ---- drawing -----------------------------------------------------------------------
 
 // A picture that looks the same as the one on screen is not drawn again.
-void Window::show(std::unique_ptr<Picture> picture) {
+void Window::show(std::unique_ptr<front_end::Picture> picture) {
     const Colours colours = colours_of(*picture);
     const bool same = shown_ && colours == shown_colours_ && (!picture->graphics || picture->pixels == shown_->pixels);
     if (shown_) held_.reuse(std::move(shown_));
@@ -471,4 +471,4 @@ std::unique_ptr<FrontEnd> open_window(const Program& program, const WindowSettin
     return window;
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc::window

@@ -8,7 +8,7 @@
 #include "platform/machine/machine.h"
 #include "platform/platform.h"
 
-namespace platform::host {
+namespace platform::pc::window {
 
 // How the window opens and ends.
 struct WindowSettings {
@@ -29,4 +29,4 @@ public:
 std::unique_ptr<FrontEnd> open_window(const Program& program, const WindowSettings& settings, Machine& machine,
                                       std::string& why_not);
 
-}  // namespace platform::host
+}  // namespace platform::pc::window

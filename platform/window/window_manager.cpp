@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace platform::host {
+namespace platform::pc::window {
 namespace {
 
 bool announced_on_root(Display* display) {
@@ -37,4 +37,4 @@ bool has_window_manager() {
     return announced;
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc::window

@@ -4,11 +4,11 @@
 // nobody answers it, and SDL then takes the window for the size of the display while it
 // stays as it was. There the window covers the display itself.
 
-namespace platform::host {
+namespace platform::pc::window {
 
 // Under SDL's X11 driver, whether a window manager has announced itself on the root
 // window (the window-manager specification's _NET_SUPPORTING_WM_CHECK); every other
 // video driver is taken to have one (a Wayland compositor always does).
 bool has_window_manager();
 
-}  // namespace platform::host
+}  // namespace platform::pc::window

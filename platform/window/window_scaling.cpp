@@ -6,7 +6,7 @@
 
 #include "platform/frame.h"
 
-namespace platform::host {
+namespace platform::pc::window {
 namespace {
 
 // a and b mixed with weight / 256 of b, each 8-bit channel on its own.
@@ -145,4 +145,4 @@ void SharpScaler::scale(const uint8_t* pixels, const std::array<uint32_t, 256>& 
     }
 }
 
-}  // namespace platform::host
+}  // namespace platform::pc::window

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform::host {
+namespace platform::pc::window {
 
 struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -59,4 +59,4 @@ private:
     std::array<std::vector<uint32_t>, 2> widened_;  // two source rows scaled across
 };
 
-}  // namespace platform::host
+}  // namespace platform::pc::window

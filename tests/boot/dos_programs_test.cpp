@@ -32,7 +32,7 @@ using boot_test::BootedPc;
 using boot_test::report_field;
 using boot_test::Screen;
 using nlohmann::json;
-using platform::host::Palette;
+using platform::pc::Palette;
 using test_support::events_of;
 
 std::string shipped(const std::string& name) { return DOS_DIR "/" + name + ".com"; }
@@ -317,7 +317,7 @@ TEST_P(ShippedTest, IntroShowsTheHostsTitleAndLeavesTheTimer) {
     test_support::wait_until(
         [&] {
             least_differing = std::min(
-                least_differing, differing_pixels(pc->screen(), title.data(), platform::host::default_vga_palette()));
+                least_differing, differing_pixels(pc->screen(), title.data(), platform::pc::default_vga_palette()));
             return least_differing == 0 || !pc->end_line().empty();
         },
         std::chrono::seconds(300), std::chrono::milliseconds(250));
@@ -343,7 +343,7 @@ TEST_P(ShippedTrailsTest, EndsWithCodeZeroAndLeavesTheHostsLastPicture) {
         GTEST_SKIP() << bochs_test::missing_part();
     try {
         trails::trails_main();
-    } catch (const platform::host::ProgramEnded&) {}
+    } catch (const platform::pc::ProgramEnded&) {}
     const auto pc = boot(GetParam(), shipped_image("trails"), Pace::quick);
     ASSERT_TRUE(pc->wait_for_end(900)) << pc->debug_output();
     EXPECT_EQ(report_field(pc->end_line(), "exit"), "0") << pc->end_line();

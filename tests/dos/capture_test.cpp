@@ -81,7 +81,7 @@ std::vector<std::string> picture_crcs(const std::string& avi, const std::string&
     constexpr size_t frame_size = 64000 + 1024;
     std::vector<std::string> crcs;
     for (size_t at = 0; at + frame_size <= bytes.size(); at += frame_size)
-        crcs.push_back(platform::host::crc32_text(platform::host::crc32_of(bytes.data() + at, 64000)));
+        crcs.push_back(platform::pc::capture::crc32_text(platform::pc::capture::crc32_of(bytes.data() + at, 64000)));
     return crcs;
 }
 

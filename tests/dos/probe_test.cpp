@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(FlagAndTrails, DosProbeTest, ::testing::Values("flag", 
 
 // A CRC-32 as the run log writes it.
 std::string crc_text(const std::vector<uint8_t>& bytes) {
-    return platform::host::crc32_text(platform::host::crc32_of(bytes.data(), bytes.size()));
+    return platform::pc::capture::crc32_text(platform::pc::capture::crc32_of(bytes.data(), bytes.size()));
 }
 
 struct Cell {

@@ -130,13 +130,13 @@ TEST_F(WavingFlagTest, OverAWholePhaseCycleNoDotLeavesTheTwentyPixelsRightAndBel
 
 // What the screen holds at the start of each retrace: the number of lit pixels and the
 // rightmost column and lowest row among them.
-struct ScreenCounter : platform::host::MachineObserver {
+struct ScreenCounter : platform::pc::MachineObserver {
     struct Seen {
         int64_t lit = 0;
         int right = 0, bottom = 0;
     };
     std::vector<Seen> refreshes;
-    void on_refresh(const platform::host::RefreshView& view) override {
+    void on_refresh(const platform::pc::RefreshView& view) override {
         Seen seen;
         for (int offset = 0; offset < platform::frame_bytes; ++offset) {
             if (view.screen.video[offset] == 0) continue;

@@ -54,7 +54,7 @@ TEST_F(FrameBuffersTest, PixelAndSpanBindingsReachTheSameBuffer) {
 }
 
 TEST_F(FrameBuffersTest, RetraceWaitConsumesExactlyOneRetraceStart) {
-    using namespace platform::host;
+    using namespace platform::pc;
     wait_retrace();
     EXPECT_EQ(machine.now(), retrace_start(1));
     wait_retrace();  // called while bit 3 still reads 1

@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace platform::host;
+using namespace platform::pc;
 
 // Finds the flight's passes from the refreshes (the first retrace after the title
 // screen is the one that starts pass 1) and sends key codes in chosen passes.

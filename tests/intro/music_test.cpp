@@ -14,8 +14,8 @@ namespace {
 
 using namespace sound_test;
 namespace opl2 = platform::opl2;
-using platform::host::timer_period;
-using platform::host::VirtualTime;
+using platform::pc::timer_period;
+using platform::pc::VirtualTime;
 
 // The OPL2 writes of ticks 1 to count, one list per tick; music_stage is set to stage
 // just before tick stage_tick (never when it is 0).
@@ -190,19 +190,19 @@ void previous_handler() {
 }
 
 // The interrupt flag and vector 8 as each write to the timer's ports finds them.
-struct TimerWriteWatcher : platform::host::PortObserver {
+struct TimerWriteWatcher : platform::pc::PortObserver {
     struct Seen {
         bool interrupts_enabled;
         platform::InterruptHandler vector;
         bool operator==(const Seen&) const = default;
     };
-    explicit TimerWriteWatcher(platform::host::Machine& m) : machine(m) {}
+    explicit TimerWriteWatcher(platform::pc::Machine& m) : machine(m) {}
     void on_port_read(uint16_t) override {}
     void on_port_write(uint16_t port, uint8_t) override {
         if (port == platform::port::pit_command || port == platform::port::pit_channel0)
             seen.push_back({machine.interrupts_enabled(), machine.interrupt_vector(platform::timer_interrupt)});
     }
-    platform::host::Machine& machine;
+    platform::pc::Machine& machine;
     std::vector<Seen> seen;
 };
 
@@ -267,15 +267,15 @@ TEST_F(MusicTest, EachInterruptRunsOneTickThenAcknowledgesAndNeverChains) {
 TEST_F(MusicTest, InIntroTheFirstTickToSeeMusicStageComesRightAfterTheTitlesLastRetrace) {
     // What each tick finds, taken as it is raised: the main flow cannot run again
     // before its handler does.
-    struct StageWatcher : platform::host::MachineObserver {
-        explicit StageWatcher(platform::host::Machine& m) : machine(m) {}
+    struct StageWatcher : platform::pc::MachineObserver {
+        explicit StageWatcher(platform::pc::Machine& m) : machine(m) {}
         void on_tick(int64_t n, VirtualTime) override {
             if (first_with_stage == 0 && intro::intro_state.music_stage == 1) {
                 first_with_stage = n;
                 retraces_then = machine.retraces_started();
             }
         }
-        platform::host::Machine& machine;
+        platform::pc::Machine& machine;
         int64_t first_with_stage = 0;
         int64_t retraces_then = 0;
     } watcher(machine);
@@ -283,7 +283,7 @@ TEST_F(MusicTest, InIntroTheFirstTickToSeeMusicStageComesRightAfterTheTitlesLast
     intro::reset_program();
     try {
         intro::intro_main();
-    } catch (const platform::host::ProgramEnded&) {}
+    } catch (const platform::pc::ProgramEnded&) {}
     EXPECT_EQ(watcher.retraces_then, 500);
     EXPECT_EQ(watcher.first_with_stage, 501);  // tick 501 at 7.139 s, retrace 500 at 7.134 s
     EXPECT_EQ(machine.interrupt_vector(platform::timer_interrupt), intro::music_state.saved_timer_vector.handler);

@@ -30,12 +30,12 @@ inline std::ostream& operator<<(std::ostream& out, const OplWrite& w) {
     return out << std::hex << "0x" << int{w.reg} << " <- 0x" << int{w.value} << std::dec;
 }
 
-struct SoundRecorder : platform::host::MachineObserver, platform::host::PortObserver {
+struct SoundRecorder : platform::pc::MachineObserver, platform::pc::PortObserver {
     std::vector<PortAccess> ports;
     std::vector<OplWrite> opl;
     void on_port_read(uint16_t port) override { ports.push_back({false, port, 0}); }
     void on_port_write(uint16_t port, uint8_t value) override { ports.push_back({true, port, value}); }
-    void on_opl_write(platform::host::VirtualTime, uint8_t reg, uint8_t value) override { opl.push_back({reg, value}); }
+    void on_opl_write(platform::pc::VirtualTime, uint8_t reg, uint8_t value) override { opl.push_back({reg, value}); }
     void clear() {
         ports.clear();
         opl.clear();

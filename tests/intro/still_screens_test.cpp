@@ -15,7 +15,7 @@ namespace {
 
 using namespace intro;
 using platform::PaletteEntry;
-using platform::host::Palette;
+using platform::pc::Palette;
 using test_support::closing_texts;
 using test_support::still_screen_picture;
 using test_support::title_texts;
@@ -27,7 +27,7 @@ protected:
         machine.set_video_mode(platform::video_mode::graphics_320x200);
     }
     std::vector<uint8_t> video() {
-        const uint8_t* bytes = machine.memory_at(platform::host::Machine::video_linear);
+        const uint8_t* bytes = machine.memory_at(platform::pc::Machine::video_linear);
         return {bytes, bytes + platform::frame_bytes};
     }
     static Palette faded(uint8_t level, PaletteEntry entry_255) {
@@ -58,7 +58,7 @@ TEST_F(StillScreensTest, TitleShowsItsThreeLinesInTheirCellsAndHoldsFiveHundredR
     EXPECT_EQ(still_screens.hold_count, 500);
     // Every pixel outside the text cells keeps its backdrop value.
     EXPECT_EQ(video(), still_screen_picture(title_texts));
-    EXPECT_EQ(machine.dac(), platform::host::default_vga_palette());
+    EXPECT_EQ(machine.dac(), platform::pc::default_vga_palette());
 }
 
 TEST_F(StillScreensTest, ClosingScreenResetsTheSharedCountAndHoldsFiveHundredRetracesAgain) {
@@ -70,23 +70,23 @@ TEST_F(StillScreensTest, ClosingScreenResetsTheSharedCountAndHoldsFiveHundredRet
     EXPECT_EQ(still_screens.hold_count, 500);
     // Its mode set cleared the title and brought the default palette back after the fade.
     EXPECT_EQ(video(), still_screen_picture(closing_texts));
-    EXPECT_EQ(machine.dac(), platform::host::default_vga_palette());
+    EXPECT_EQ(machine.dac(), platform::pc::default_vga_palette());
     EXPECT_EQ(machine.video_mode(), platform::video_mode::graphics_320x200);
 }
 
 // The DAC at every retrace of the fade: the two retraces of step s are waited for
 // before its writes, so level s shows from retrace 2s + 3 on, and level 59 only once
 // the fade has returned.
-struct DacRecorder : platform::host::MachineObserver {
+struct DacRecorder : platform::pc::MachineObserver {
     std::vector<Palette> at_refresh;
-    void on_refresh(const platform::host::RefreshView& view) override { at_refresh.push_back(*view.screen.dac); }
+    void on_refresh(const platform::pc::RefreshView& view) override { at_refresh.push_back(*view.screen.dac); }
 };
 
 TEST_F(StillScreensTest, FadeStepsEntriesZeroTo254FromBlackToLevel59ThenBlackensEntryZero) {
     constexpr PaletteEntry marked{1, 2, 3};
     machine.out_port(platform::port::dac_write_index, 255);
     for (uint8_t c : {marked.red, marked.green, marked.blue}) machine.out_port(platform::port::dac_data, c);
-    Palette before = platform::host::default_vga_palette();
+    Palette before = platform::pc::default_vga_palette();
     before[255] = marked;
     draw_xor_backdrop();
     const auto picture = video();

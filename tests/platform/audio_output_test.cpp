@@ -32,7 +32,7 @@ std::string stderr_of_opening_the_device() {
 #ifdef AUDIO_TEST_SANITIZED
     __lsan_disable();  // the sound library keeps its configuration for the process's life
 #endif
-    { platform::host::AudioOutput output("test"); }
+    { platform::pc::window::AudioOutput output("test"); }
 #ifdef AUDIO_TEST_SANITIZED
     __lsan_enable();
 #endif

@@ -14,7 +14,7 @@
 namespace {
 
 using namespace platform;
-using namespace platform::host;
+using namespace platform::pc;
 using test_support::MachineTest;
 
 // The VGA BIOS's glyphs, as DOSBox and a PC's VGA BIOS draw them.

@@ -11,7 +11,7 @@
 namespace {
 
 using namespace platform;
-using namespace platform::host;
+using namespace platform::pc;
 
 uint32_t rgb(uint8_t red, uint8_t green, uint8_t blue) { return uint32_t{red} << 16 | uint32_t{green} << 8 | blue; }
 
@@ -21,7 +21,7 @@ TEST(HeldPictures, KeepCopiesAndGiveTheNewestOfThoseDone) {
     std::vector<uint8_t> video(frame_bytes, 1);
     Palette dac{};
     const ScreenView graphics{video_mode::graphics_320x200, video.data(), &dac};
-    HeldPictures held;
+    front_end::HeldPictures held;
     for (int64_t n = 1; n <= 3; ++n) {
         video[0] = static_cast<uint8_t>(n);
         held.hold_refresh({n, refresh_period * n, graphics});
@@ -44,14 +44,14 @@ TEST(HeldPictures, KeepCopiesAndGiveTheNewestOfThoseDone) {
 }
 
 TEST(HeldPictures, ColoursAreTheWidenedDacLevelsAndTextModeIsBlack) {
-    Picture picture;
+    front_end::Picture picture;
     picture.graphics = true;
     picture.dac[7] = {63, 32, 1};
-    EXPECT_EQ(picture_colours(picture, rgb)[7], rgb(255, 130, 4));
-    EXPECT_EQ(picture_colours(picture, rgb)[0], rgb(0, 0, 0));
+    EXPECT_EQ(front_end::picture_colours(picture, rgb)[7], rgb(255, 130, 4));
+    EXPECT_EQ(front_end::picture_colours(picture, rgb)[0], rgb(0, 0, 0));
     picture.graphics = false;
-    for (uint32_t colour :
-         picture_colours(picture, [](uint8_t r, uint8_t g, uint8_t b) { return 0xFF000000u | rgb(r, g, b); }))
+    for (uint32_t colour : front_end::picture_colours(
+             picture, [](uint8_t r, uint8_t g, uint8_t b) { return 0xFF000000u | rgb(r, g, b); }))
         ASSERT_EQ(colour, 0xFF000000u);
 }
 

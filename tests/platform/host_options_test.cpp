@@ -13,8 +13,8 @@
 
 namespace {
 
-using platform::host::parse_host_options;
-using platform::host::ParsedOptions;
+using platform::pc::host::parse_host_options;
+using platform::pc::host::ParsedOptions;
 
 ParsedOptions parse(std::vector<std::string> args) {
     args.insert(args.begin(), "intro");

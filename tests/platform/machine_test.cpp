@@ -11,7 +11,7 @@
 namespace {
 
 using namespace platform;
-using namespace platform::host;
+using namespace platform::pc;
 using test_support::EventRecorder;
 using test_support::MachineTest;
 

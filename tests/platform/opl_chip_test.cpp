@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace platform::host;
+using namespace platform::pc;
 
 struct SampleRecorder : MachineObserver {
     std::vector<int16_t> samples;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace platform::host;
+using namespace platform::pc;
 using platform::frame_bytes;
 
 TEST(Crc32, GivesZlibsValuesForEveryLengthAndAlignment) {
@@ -25,12 +25,12 @@ TEST(Crc32, GivesZlibsValuesForEveryLengthAndAlignment) {
     };
     for (size_t size = 0; size <= 1100; ++size)
         for (size_t offset : {0, 1, 7, 31})
-            ASSERT_EQ(crc32_of(bytes.data() + offset, size), zlib_crc(bytes.data() + offset, size)) << size;
+            ASSERT_EQ(capture::crc32_of(bytes.data() + offset, size), zlib_crc(bytes.data() + offset, size)) << size;
     for (size_t size : {size_t{frame_bytes} - 1, size_t{frame_bytes}, size_t{frame_bytes} + 63})
-        ASSERT_EQ(crc32_of(bytes.data(), size), zlib_crc(bytes.data(), size)) << size;
+        ASSERT_EQ(capture::crc32_of(bytes.data(), size), zlib_crc(bytes.data(), size)) << size;
     const std::vector<uint8_t> zeros(frame_bytes, 0), ones(frame_bytes, 0xFF);
-    EXPECT_EQ(crc32_of(zeros.data(), zeros.size()), zlib_crc(zeros.data(), zeros.size()));
-    EXPECT_EQ(crc32_of(ones.data(), ones.size()), zlib_crc(ones.data(), ones.size()));
+    EXPECT_EQ(capture::crc32_of(zeros.data(), zeros.size()), zlib_crc(zeros.data(), zeros.size()));
+    EXPECT_EQ(capture::crc32_of(ones.data(), ones.size()), zlib_crc(ones.data(), ones.size()));
 }
 
 TEST(VideoCrcCache, EveryRefreshGetsTheCrcOfItsOwnPicture) {
@@ -43,11 +43,11 @@ TEST(VideoCrcCache, EveryRefreshGetsTheCrcOfItsOwnPicture) {
         pictures.push_back(p);
     for (int i = 0; i < 9; ++i) pictures.push_back(i % 2 ? &a : &b);
     std::vector<uint8_t> changing = a;  // the same memory, changed in place
-    VideoCrcCache cache;
+    capture::VideoCrcCache cache;
     for (size_t n = 0; n < pictures.size(); ++n) {
         changing = *pictures[n];
         const ScreenView screen{platform::video_mode::graphics_320x200, changing.data(), nullptr};
-        ASSERT_EQ(cache.crc_of(screen), video_crc32(screen)) << "refresh " << n;
+        ASSERT_EQ(cache.crc_of(screen), capture::video_crc32(screen)) << "refresh " << n;
     }
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace platform::host;
+using namespace platform::pc;
 using test_support::read_bytes;
 using test_support::read_le;
 
@@ -27,7 +27,7 @@ protected:
 // ---- WAV ---------------------------------------------------------------------------
 
 TEST_F(SoundCaptureTest, WavHoldsEverySampleAsMono16BitAt49716Hz) {
-    auto capture = make_wav_capture(path);
+    auto capture = capture::make_wav_capture(path);
     const std::vector<int16_t> first{0, 1, -1, 32767}, second{-32768, 1234};
     capture->on_audio(first.data(), first.size());
     capture->on_audio(second.data(), second.size());
@@ -44,7 +44,7 @@ TEST_F(SoundCaptureTest, WavHoldsEverySampleAsMono16BitAt49716Hz) {
 }
 
 TEST_F(SoundCaptureTest, AWavWithNoSoundIsAValidEmptyFile) {
-    make_wav_capture(path)->finish();
+    capture::make_wav_capture(path)->finish();
     const auto wav = test_support::read_wav(path);
     ASSERT_TRUE(wav);
     EXPECT_TRUE(wav->samples.empty());
@@ -98,7 +98,7 @@ DroFile read_dro(const std::string& path) {
 constexpr VirtualTime ms = units_per_second / 1000;
 
 TEST_F(SoundCaptureTest, DroHeaderAndCodeTableNameTheOpl2sRegisters) {
-    make_dro_capture(path)->finish();
+    capture::make_dro_capture(path)->finish();
     const DroFile dro = read_dro(path);
     EXPECT_EQ(dro.hardware, 0);  // OPL2
     EXPECT_EQ(dro.format, 0);
@@ -118,7 +118,7 @@ TEST_F(SoundCaptureTest, DroHeaderAndCodeTableNameTheOpl2sRegisters) {
 }
 
 TEST_F(SoundCaptureTest, DroWritesCarryTheirTimesInWholeMillisecondsWithLongDelaysSplit) {
-    auto capture = make_dro_capture(path);
+    auto capture = capture::make_dro_capture(path);
     capture->on_opl_write(0, 0x20, 0xC1);
     capture->on_opl_write(0, 0x05, 0x00);               // no such register: left out
     capture->on_opl_write(ms * 3 / 2, 0xA0, 0x6B);      // 1.5 ms: lands on 1
@@ -138,7 +138,7 @@ TEST_F(SoundCaptureTest, DroWritesCarryTheirTimesInWholeMillisecondsWithLongDela
 }
 
 TEST_F(SoundCaptureTest, DroDelaysOfTimerTicksNeverDrift) {
-    auto capture = make_dro_capture(path);
+    auto capture = capture::make_dro_capture(path);
     const VirtualTime tick = timer_period(17003);  // 14.2501... ms
     for (int64_t n = 1; n <= 5000; ++n) capture->on_opl_write(n * tick, 0xA1, static_cast<uint8_t>(n));
     capture->finish();
@@ -152,7 +152,7 @@ TEST_F(SoundCaptureTest, DroDelaysOfTimerTicksNeverDrift) {
 // ---- both --------------------------------------------------------------------------
 
 TEST_F(SoundCaptureTest, AnUnwritableFileFailsAtOnceNamingItAndAnUnfinishedOneIsRemoved) {
-    for (auto make : {make_wav_capture, make_dro_capture}) {
+    for (auto make : {capture::make_wav_capture, capture::make_dro_capture}) {
         try {
             make(dir + "/no-such-folder/x");
             ADD_FAILURE() << "no error";
@@ -169,7 +169,7 @@ TEST_F(SoundCaptureTest, AFileThatCannotBeCompletedIsAHostErrorAndADeviceIsNever
     if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "mknod needs root";
     std::filesystem::create_symlink(path, dir + "/link");
     for (const auto& target : {path, dir + "/link"})
-        for (auto make : {make_wav_capture, make_dro_capture}) {
+        for (auto make : {capture::make_wav_capture, capture::make_dro_capture}) {
             auto capture = make(target);
             const std::vector<int16_t> samples(100000, 7);
             capture->on_audio(samples.data(), samples.size());

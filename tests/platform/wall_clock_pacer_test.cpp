@@ -15,25 +15,26 @@
 
 namespace {
 
-using namespace platform::host;
+using namespace platform::pc;
+using namespace platform::pc::window;
 using namespace std::chrono_literals;
 using std::chrono::nanoseconds;
 
-const nanoseconds refresh = wall_offset(refresh_period);
+const nanoseconds refresh = window::wall_offset(refresh_period);
 
 class TestSoundDevice;
 
 class TestClock final : public WallClock {
 public:
-    WallClockTime now() const override { return now_; }
-    void sleep_until(WallClockTime t) override {
+    window::WallClockTime now() const override { return now_; }
+    void sleep_until(window::WallClockTime t) override {
         if (t > now_) pass(t - now_);
     }
     void pass(nanoseconds time);
     TestSoundDevice* device = nullptr;
 
 private:
-    WallClockTime now_{std::chrono::hours(1)};
+    window::WallClockTime now_{std::chrono::hours(1)};
 };
 
 // A sound device that takes its sound a period at a time by its own clock, which runs
@@ -56,7 +57,7 @@ public:
                         : 0ns;
     }
     void make_until(nanoseconds t) { made_ = t; }
-    void run_until(WallClockTime now) {
+    void run_until(window::WallClockTime now) {
         now_ = now;
         if (!started_) return;
         const int64_t periods = played() / period + 1;
@@ -75,8 +76,8 @@ public:
 private:
     const TestClock& clock_;
     double rate_;
-    WallClockTime now_{};
-    std::optional<WallClockTime> started_;
+    window::WallClockTime now_{};
+    std::optional<window::WallClockTime> started_;
     nanoseconds made_{0}, taken_{0};
     int64_t taken_periods_ = 0;
     int gaps_ = 0;
@@ -91,7 +92,7 @@ void TestClock::pass(nanoseconds time) {
 // what is held.
 class TestWindow final : public PacedWindow {
 public:
-    TestWindow(TestClock& clock, const WallClockPacer*& pacer) : clock_(clock), pacer_(pacer) {}
+    TestWindow(TestClock& clock, const window::WallClockPacer*& pacer) : clock_(clock), pacer_(pacer) {}
     bool handle_events() override { return !closed; }
     void show_held(size_t count) override {
         for (size_t i = 0; i + 1 < count; ++i) held.pop_front();
@@ -108,7 +109,7 @@ public:
 
 private:
     TestClock& clock_;
-    const WallClockPacer*& pacer_;
+    const window::WallClockPacer*& pacer_;
 };
 
 // A machine that makes sound from virtual time 0 and reports its refreshes as the window
@@ -121,7 +122,7 @@ struct PacedRun {
     }
     void refresh(int64_t n) {
         const VirtualTime t = retrace_start(n);
-        if (device) device->make_until(wall_offset(t));
+        if (device) device->make_until(window::wall_offset(t));
         window.held.push_back(t);
         pacer.hold(t);
         pacer.let_machine_reach(t);
@@ -129,17 +130,17 @@ struct PacedRun {
 
     TestClock clock;
     std::optional<TestSoundDevice> device;
-    const WallClockPacer* pacer_view = nullptr;
+    const window::WallClockPacer* pacer_view = nullptr;
     TestWindow window{clock, pacer_view};
-    WallClockPacer pacer{clock, window, device ? &*device : nullptr};
+    window::WallClockPacer pacer{clock, window, device ? &*device : nullptr};
 };
 
 TEST(WallClockPacer, ShowsEachPictureWhenDueWithTheMachineTheLeadAhead) {
     PacedRun run;
-    const WallClockTime opened = run.clock.now();
+    const window::WallClockTime opened = run.clock.now();
     for (int64_t n = 1; n <= 700; ++n) {
         run.refresh(n);
-        const WallClockTime released = run.pacer.due(retrace_start(n) - WallClockPacer::machine_lead);
+        const window::WallClockTime released = run.pacer.due(retrace_start(n) - window::WallClockPacer::machine_lead);
         EXPECT_EQ(run.clock.now(), std::max(released, opened)) << n;
     }
     EXPECT_EQ(run.pacer.due(0), opened);
@@ -157,7 +158,7 @@ TEST(WallClockPacer, ShowsEachPictureWhenDueWithTheMachineTheLeadAhead) {
 TEST(WallClockPacer, AStallDropsThePicturesItMissedAndALongOneMovesTheSchedule) {
     PacedRun run;
     for (int64_t n = 1; n <= 100; ++n) run.refresh(n);
-    const WallClockTime due_before = run.pacer.due(0);
+    const window::WallClockTime due_before = run.pacer.due(0);
     run.clock.pass(100ms);
     run.refresh(101);
     EXPECT_EQ(run.pacer.due(0), due_before);
@@ -168,7 +169,7 @@ TEST(WallClockPacer, AStallDropsThePicturesItMissedAndALongOneMovesTheSchedule) 
     run.refresh(201);
     EXPECT_GT(run.pacer.due(0) - due_before, 1900ms);
     // From there it keeps pace again: the next refresh waits for its moment.
-    const WallClockTime before = run.clock.now();
+    const window::WallClockTime before = run.clock.now();
     run.refresh(202);
     EXPECT_EQ(run.clock.now() - before, refresh);
 }
@@ -176,7 +177,7 @@ TEST(WallClockPacer, AStallDropsThePicturesItMissedAndALongOneMovesTheSchedule) 
 TEST(WallClockPacer, ClosingTheWindowEndsTheWait) {
     PacedRun run;
     run.window.closed = true;
-    const WallClockTime before = run.clock.now();
+    const window::WallClockTime before = run.clock.now();
     run.refresh(1000);
     run.pacer.finish_at(retrace_start(2000));
     EXPECT_EQ(run.clock.now(), before);

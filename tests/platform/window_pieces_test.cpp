@@ -14,12 +14,12 @@
 
 namespace {
 
-using namespace platform::host;
+using namespace platform::pc;
 
 TEST(PictureLayout, TheLargestCentred4By3AreaAndTheWholeNumberEnlargementBelowIt) {
     struct Case {
         int width, height;
-        PixelRect picture;
+        window::PixelRect picture;
         int prescale_width, prescale_height;
     };
     const Case cases[] = {
@@ -31,7 +31,7 @@ TEST(PictureLayout, TheLargestCentred4By3AreaAndTheWholeNumberEnlargementBelowIt
         {200, 150, {0, 0, 200, 150}, 320, 200},  // smaller than the picture: enlarged by 1
     };
     for (const Case& c : cases) {
-        const PictureLayout layout = layout_picture(c.width, c.height);
+        const window::PictureLayout layout = window::layout_picture(c.width, c.height);
         EXPECT_EQ(layout.picture, c.picture) << c.width << "x" << c.height;
         EXPECT_EQ(layout.prescale_width, c.prescale_width) << c.width << "x" << c.height;
         EXPECT_EQ(layout.prescale_height, c.prescale_height) << c.width << "x" << c.height;
@@ -39,17 +39,17 @@ TEST(PictureLayout, TheLargestCentred4By3AreaAndTheWholeNumberEnlargementBelowIt
 }
 
 TEST(ScaleTaps, AWholeNumberFactorIsPureNearestNeighbour) {
-    const auto taps = scale_taps(320, 1280, 1280);
-    for (int x = 0; x < 1280; ++x) EXPECT_EQ(taps[x], (ScaleTap{static_cast<uint16_t>(x / 4), 0})) << x;
+    const auto taps = window::scale_taps(320, 1280, 1280);
+    for (int x = 0; x < 1280; ++x) EXPECT_EQ(taps[x], (window::ScaleTap{static_cast<uint16_t>(x / 4), 0})) << x;
 }
 
 // 200 rows to 960: every source row covers 4.8 output rows, and only the rows across a
 // seam between two source rows are blended, so no row is doubled where others are not.
 TEST(ScaleTaps, TheLinearRestBlendsOnlyAtSeamsAndSharesTheRowsOutEvenly) {
-    const auto taps = scale_taps(200, 800, 960);
+    const auto taps = window::scale_taps(200, 800, 960);
     std::map<int, int> pure_rows;
     for (int y = 0; y < 960; ++y) {
-        const ScaleTap tap = taps[y];
+        const window::ScaleTap tap = taps[y];
         const double centre = (y + 0.5) * 200 / 960;  // in source rows
         if (tap.weight == 0) {
             EXPECT_EQ(tap.first, static_cast<int>(centre)) << y;
@@ -80,14 +80,14 @@ TEST(SharpScaler, CopiesSourcePixelsAwayFromSeamsAndBlendsNeighboursAtThem) {
     auto source = [&](int x, int y) { return colours[pixels[y * 320 + x]]; };
     for (const auto& [width, height] :
          {std::pair{1280, 960}, std::pair{960, 720}, std::pair{2560, 1920}, std::pair{1440, 1080}}) {
-        const PictureLayout layout = layout_picture(width, height);
-        SharpScaler scaler;
+        const window::PictureLayout layout = window::layout_picture(width, height);
+        window::SharpScaler scaler;
         scaler.set_layout(layout);
         const size_t pitch = static_cast<size_t>(width) + 7;  // wider than the picture, as a surface may be
         std::vector<uint32_t> out(pitch * height, 0x12345678u);
         scaler.scale(pixels.data(), colours, out.data(), pitch);
-        const auto columns = scale_taps(320, layout.prescale_width, layout.picture.width);
-        const auto rows = scale_taps(200, layout.prescale_height, layout.picture.height);
+        const auto columns = window::scale_taps(320, layout.prescale_width, layout.picture.width);
+        const auto rows = window::scale_taps(200, layout.prescale_height, layout.picture.height);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const uint32_t got = out[y * pitch + x];
@@ -136,14 +136,15 @@ TEST(ScanCodes, HostKeysGiveTheirSet1MakeCodes) {
         {0xE4, {0x1D, true}},   // right Ctrl
         {0xE6, {0x38, true}},   // right Alt
     };
-    for (const Case& c : cases) EXPECT_EQ(set1_key(c.usage), c.key) << std::hex << c.usage;
-    for (uint32_t none : {0x00u, 0x48u, 0x66u, 0xE8u, 0x10000u}) EXPECT_FALSE(set1_key(none)) << std::hex << none;
+    for (const Case& c : cases) EXPECT_EQ(window::set1_key(c.usage), c.key) << std::hex << c.usage;
+    for (uint32_t none : {0x00u, 0x48u, 0x66u, 0xE8u, 0x10000u})
+        EXPECT_FALSE(window::set1_key(none)) << std::hex << none;
 }
 
 TEST(ScanCodes, NoTwoKeysShareACodeButTheTwoBackslashes) {
     std::map<std::pair<bool, uint8_t>, std::vector<uint32_t>> keys_of;
     for (uint32_t usage = 0; usage < 0x100; ++usage)
-        if (const auto key = set1_key(usage)) {
+        if (const auto key = window::set1_key(usage)) {
             EXPECT_LT(key->make, 0x80) << std::hex << usage;
             keys_of[{key->extended, key->make}].push_back(usage);
         }
@@ -156,8 +157,8 @@ TEST(ScanCodes, NoTwoKeysShareACodeButTheTwoBackslashes) {
 }
 
 TEST(FramePacing, VirtualTimeMapsOntoTheWallClockExactly) {
-    EXPECT_EQ(wall_offset(units_per_second), std::chrono::seconds(1));
-    EXPECT_EQ(wall_offset(retrace_start(2928)).count(), 41'777'064'548);  // trails' last refresh
+    EXPECT_EQ(window::wall_offset(units_per_second), std::chrono::seconds(1));
+    EXPECT_EQ(window::wall_offset(retrace_start(2928)).count(), 41'777'064'548);  // trails' last refresh
 }
 
 // Over 1000 seconds: a display at least as fast as the machine shows every refresh; a
@@ -173,7 +174,7 @@ TEST(FramePacing, ADisplayOfAnotherRateDropsRefreshesEvenly) {
                           Case{75, refreshes, refreshes}, Case{70, 69999, 70001}, Case{60, 59999, 60001}}) {
         int64_t shown = 0, dropped_in_a_row = 0, most_dropped_in_a_row = 0;
         for (int64_t n = 1; n <= refreshes; ++n) {
-            if (display_shows_refresh(n, c.display_hz)) {
+            if (window::display_shows_refresh(n, c.display_hz)) {
                 ++shown;
                 dropped_in_a_row = 0;
             } else {

@@ -25,8 +25,9 @@ TEST(FlagRun, SevenHundredFramesWaveInA255FrameCycleAndTheRunEndsInTextModeAtOnc
 
     // Refresh 1 shows the screen the mode set cleared; refresh n + 1 shows frame n.
     static const std::array<uint8_t, platform::frame_bytes> black{};
-    const platform::host::ScreenView blank{platform::video_mode::graphics_320x200, black.data(), nullptr};
-    EXPECT_EQ(refreshes[0].at("video_crc32"), platform::host::crc32_text(platform::host::video_crc32(blank)));
+    const platform::pc::ScreenView blank{platform::video_mode::graphics_320x200, black.data(), nullptr};
+    EXPECT_EQ(refreshes[0].at("video_crc32"),
+              platform::pc::capture::crc32_text(platform::pc::capture::video_crc32(blank)));
     // The screen between frames is exactly the last frame's dots, nothing left over from
     // earlier ones: frames 255 apart, drawn at the same phase, look the same, and the 255
     // phases of one cycle give 255 different pictures.

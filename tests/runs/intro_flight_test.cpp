@@ -12,11 +12,12 @@
 
 namespace {
 
-using namespace platform::host;
+using namespace platform::pc;
 
 std::string black_picture_crc() {
     const std::vector<uint8_t> black(platform::frame_bytes, 0);
-    return crc32_text(video_crc32(ScreenView{platform::video_mode::graphics_320x200, black.data(), nullptr}));
+    return capture::crc32_text(
+        capture::video_crc32(ScreenView{platform::video_mode::graphics_320x200, black.data(), nullptr}));
 }
 
 // CRC-32s of pictures of the flight, the picture of pass k showing at refresh first + k:
@@ -57,7 +58,7 @@ TEST(IntroFlight, EachRefreshShowsThePictureOfThePassBeforeTheOneItStarts) {
     // The flight draws in the default palette that the mode set loaded.
     for (int pass = 0; pass <= 1000; ++pass)
         ASSERT_EQ(refreshes.at(first + static_cast<size_t>(pass)).at("dac_crc32"),
-                  crc32_text(dac_crc32(default_vga_palette())));
+                  capture::crc32_text(capture::dac_crc32(default_vga_palette())));
 }
 
 }  // namespace

@@ -11,17 +11,18 @@
 
 namespace {
 
-using namespace platform::host;
+using namespace platform::pc;
 using test_support::ProgramRun;
 
 std::string picture_crc(const std::vector<uint8_t>& picture) {
-    return crc32_text(video_crc32(ScreenView{platform::video_mode::graphics_320x200, picture.data(), nullptr}));
+    return capture::crc32_text(
+        capture::video_crc32(ScreenView{platform::video_mode::graphics_320x200, picture.data(), nullptr}));
 }
 
 std::string faded_dac_crc(uint8_t level) {
     Palette palette = default_vga_palette();
     for (int entry = 0; entry < 255; ++entry) palette[entry] = {level, level, level};
-    return crc32_text(dac_crc32(palette));
+    return capture::crc32_text(capture::dac_crc32(palette));
 }
 
 // Refresh n of the run (n from 1).
@@ -35,7 +36,7 @@ TEST(IntroScreens, TitleFlightFadeAndClosingScreenFollowEachOtherRefreshByRefres
     ASSERT_EQ(refreshes.size(), 2120u);
     const std::string title = picture_crc(still_screen_picture(test_support::title_texts));
     const std::string closing = picture_crc(still_screen_picture(test_support::closing_texts));
-    const std::string default_dac = crc32_text(dac_crc32(default_vga_palette()));
+    const std::string default_dac = capture::crc32_text(capture::dac_crc32(default_vga_palette()));
 
     for (int n = 1; n <= 500; ++n) {
         ASSERT_EQ(refresh(refreshes, n).at("video_crc32"), title) << n;

@@ -15,7 +15,7 @@
 namespace {
 
 using platform::PaletteEntry;
-using platform::host::Palette;
+using platform::pc::Palette;
 using test_support::ProgramRun;
 using test_support::run_program;
 
@@ -35,10 +35,10 @@ PaletteEntry ramp(int k) {
 // The entry at the phase is skipped: it holds ramp 1 from the frame before, or after
 // start-up (phase 0) the mode set's black.
 std::string palette_crc(int phase, bool after_start_up = false) {
-    Palette dac = platform::host::default_vga_palette();
+    Palette dac = platform::pc::default_vga_palette();
     for (int k = 1; k <= 255; ++k) dac[(k + phase) % 256] = ramp(k);
     if (!after_start_up) dac[phase] = ramp(1);
-    return platform::host::crc32_text(platform::host::dac_crc32(dac));
+    return platform::pc::capture::crc32_text(platform::pc::capture::dac_crc32(dac));
 }
 
 TEST(TrailsRun, ShowsFrame2928AndEndsInMode13WithPhase112sPalette) {
@@ -54,8 +54,9 @@ TEST(TrailsRun, ShowsFrame2928AndEndsInMode13WithPhase112sPalette) {
     // Refresh 1 finds the cleared screen and start-up's palette; each frame writes its
     // palette only after its retrace, so refresh 2 finds frame 1's.
     static const std::array<uint8_t, platform::frame_bytes> black{};
-    const platform::host::ScreenView blank{platform::video_mode::graphics_320x200, black.data(), nullptr};
-    EXPECT_EQ(refreshes[0].at("video_crc32"), platform::host::crc32_text(platform::host::video_crc32(blank)));
+    const platform::pc::ScreenView blank{platform::video_mode::graphics_320x200, black.data(), nullptr};
+    EXPECT_EQ(refreshes[0].at("video_crc32"),
+              platform::pc::capture::crc32_text(platform::pc::capture::video_crc32(blank)));
     EXPECT_EQ(refreshes[0].at("dac_crc32"), palette_crc(0, true));
     EXPECT_EQ(refreshes[1].at("dac_crc32"), palette_crc(1));
     EXPECT_EQ(refreshes[256].at("dac_crc32"), palette_crc(0));  // frame 256 turns the phase back to 0

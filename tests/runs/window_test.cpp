@@ -135,10 +135,10 @@ ScreenPicture full_screen_picture(const std::vector<uint8_t>& shot) {
                 if (pixel(x + i, y) != pixel(x, y))
                     return {{}, {}, "blended at " + std::to_string(x + i) + "," + std::to_string(y)};
     std::map<uint32_t, uint8_t> index_of;
-    const auto& palette = platform::host::default_vga_palette();
+    const auto& palette = platform::pc::default_vga_palette();
     for (int i = 255; i >= 0; --i) {
         const auto& e = palette[static_cast<size_t>(i)];
-        using platform::host::widen_dac_level;
+        using platform::pc::widen_dac_level;
         index_of[uint32_t{widen_dac_level(e.red)} << 16 | uint32_t{widen_dac_level(e.green)} << 8 |
                  widen_dac_level(e.blue)] = static_cast<uint8_t>(i);
     }

@@ -22,7 +22,7 @@ inline std::vector<uint8_t> still_screen_picture(const std::vector<PlacedText>& 
         for (int x = 0; x < 320; ++x) frame[320 * y + x] = static_cast<uint8_t>(x ^ y);
     for (const PlacedText& placed : texts)
         for (int i = 0; placed.text[i]; ++i) {
-            const auto& glyph = platform::host::console_glyph(static_cast<uint8_t>(placed.text[i]));
+            const auto& glyph = platform::pc::console_glyph(static_cast<uint8_t>(placed.text[i]));
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x)
                     frame[320 * (placed.y + y) + placed.x + 8 * i + x] = (glyph[y] & (0x80 >> x)) ? 7 : 0;

@@ -52,12 +52,12 @@ TEST_F(TrailsTest, CyclePaletteRotatesTheRampsAndSkipsTheEntryAtThePhase) {
 TEST_F(TrailsTest, FrameOneTurnsThePaletteOneStepAfterItsRetrace) {
     trails::start_up();
     const auto start_up_palette = machine.dac();
-    struct PaletteAtRefresh : platform::host::MachineObserver {
-        void on_refresh(const platform::host::RefreshView& view) override {
+    struct PaletteAtRefresh : platform::pc::MachineObserver {
+        void on_refresh(const platform::pc::RefreshView& view) override {
             seen = *view.screen.dac;
             ++refreshes;
         }
-        platform::host::Palette seen{};
+        platform::pc::Palette seen{};
         int refreshes = 0;
     } at_refresh;
     machine.add_observer(&at_refresh);

@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace platform::host;
+using namespace platform::pc;
 using trails::trails_state;
 using trails_test::TrailsTest;
 

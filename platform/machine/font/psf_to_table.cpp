@@ -149,7 +149,7 @@ std::string table_source(const Font& font, const std::string& font_name) {
                        "// The glyph of every code page 437 character; characters the font lacks show its\n"
                        "// replacement glyph, or a blank cell.\n\n"
                        "#include \"platform/machine/console_font.h\"\n\n"
-                       "namespace platform::host {\n\n"
+                       "namespace platform::pc {\n\n"
                        "const std::array<Glyph, 256> console_font_table{{\n";
     const auto replacement = font.glyph_of.find(replacement_character);
     const Glyph missing = replacement != font.glyph_of.end() ? font.glyphs[replacement->second] : Glyph{};
@@ -161,7 +161,7 @@ std::string table_source(const Font& font, const std::string& font_name) {
                       in_font ? "" : ", not in the font");
         text += "    " + glyph_initialiser(in_font ? font.glyphs[found->second] : missing) + "," + comment;
     }
-    return text + "}};\n\n}  // namespace platform::host\n";
+    return text + "}};\n\n}  // namespace platform::pc\n";
 }
 
 // Writes beside the output and renames, so that a failed run leaves no partial file.

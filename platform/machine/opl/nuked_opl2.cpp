@@ -9,7 +9,7 @@ extern "C" {
 #include <adplug/nukedopl.h>
 }
 
-namespace platform::host {
+namespace platform::pc {
 namespace {
 
 constexpr int chip_rate_hz = static_cast<int>(opl_sample_rate_hz);
@@ -39,4 +39,4 @@ private:
 
 std::unique_ptr<OplChip> make_nuked_opl2() { return std::make_unique<NukedOpl2>(); }
 
-}  // namespace platform::host
+}  // namespace platform::pc

@@ -6,7 +6,7 @@
 
 #include "platform/machine/opl_chip.h"
 
-namespace platform::host {
+namespace platform::pc {
 
 // libadplug's Nuked OPL3 core in its OPL2 mode: plain C, in every build.
 std::unique_ptr<OplChip> make_nuked_opl2();
@@ -14,4 +14,4 @@ std::unique_ptr<OplChip> make_nuked_opl2();
 // (PC_OPL_YM3812), so not in the browser build.
 std::unique_ptr<OplChip> make_ym3812_opl2();
 
-}  // namespace platform::host
+}  // namespace platform::pc

@@ -5,7 +5,7 @@
 
 #include "platform/machine/opl/opl_cores.h"
 
-namespace platform::host {
+namespace platform::pc {
 namespace {
 
 constexpr int chip_rate_hz = static_cast<int>(opl_sample_rate_hz);
@@ -23,4 +23,4 @@ private:
 
 std::unique_ptr<OplChip> make_ym3812_opl2() { return std::make_unique<Ym3812>(); }
 
-}  // namespace platform::host
+}  // namespace platform::pc
