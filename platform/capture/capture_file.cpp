@@ -321,9 +321,11 @@ std::string shared_capture_file(const std::vector<std::pair<std::string, std::st
             if (path != "-") id = id_of(info);
             return inode_text(id);
         }
-        std::error_code ignored;
-        return "path " +
-               std::filesystem::weakly_canonical(std::filesystem::absolute(final_target(path)), ignored).string();
+        // Where the working folder is gone no path is absolute; the open then says why.
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(final_target(path), error);
+        if (error) return "path " + final_target(path);
+        return "path " + std::filesystem::weakly_canonical(absolute, error).string();
     };
     const std::string standard_error = standard_error_identity();
     std::vector<std::string> seen;

@@ -336,7 +336,7 @@ TEST(HostLimits, AFileSizeLimitOrAFolderGoneEndsTheRunInOneLineWithNoTemporaryFi
         {"ulimit -f 100; exec @INTRO --headless --wav x.wav --log x.jsonl",
          "could not write --wav file 'x.wav': File too large"},
         {"mkdir gone && cd gone && rmdir ../gone && exec @TRAILS --headless --log x.jsonl",
-         "No such file or directory"},
+         "cannot write --log file 'x.jsonl': No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
