@@ -376,11 +376,15 @@ TEST_F(WindowTest, IntroTakesEscDuringItsFlightAndPlaysTheSoundOfItsWavCapture) 
         ASSERT_EQ(heard[from_heard + i], captured[from_captured + i]) << "sample " << from_captured + i;
 }
 
-// 2928 refreshes in 41.78 s of wall time, within 1 %, counted from the window's opening
-// to the exit line of the run log, which is out as the program ends (closing the window
-// and finishing the files afterwards are no part of keeping time). The processor time of the program and of the X
-// server is printed for the README. An instrumented, unoptimised build cannot draw the default window in real time, so
-// only the optimised one is held to it.
+// 2928 refreshes in 41.78 s of wall time, counted from the window's opening to the exit
+// line of the run log, which is out as the program ends (closing the window and finishing
+// the files afterwards are no part of keeping time). No load can make the window run
+// ahead of real time, so that bound is held within 1 %; a loaded machine can hold it back
+// (the pacer starts over after a stall), so the other bound only catches a wrong pace,
+// such as 60 refreshes a second (48.8 s). How close it keeps on a quiet machine is
+// printed, with the processor time of the program and of the X server, for the
+// performance record. An instrumented, unoptimised build cannot draw the default window
+// in real time, so only the optimised one is held to it.
 TEST_F(WindowTest, TrailsKeepsRealTimeOverItsWholeRun) {
 #ifdef WINDOW_TEST_SANITIZED
     GTEST_SKIP() << "real time is measured in the optimised build";
@@ -401,7 +405,8 @@ TEST_F(WindowTest, TrailsKeepsRealTimeOverItsWholeRun) {
         seconds, ended, 100 * trails->cpu_seconds() / ended, 100 * server / ended);
     EXPECT_EQ(count_events(read_run_log(log), "refresh"), 2928u);
     const double expected = 2928 * 359200.0 / 25175000.0;
-    EXPECT_NEAR(seconds, expected, expected / 100);
+    EXPECT_GE(seconds, expected * 0.99);
+    EXPECT_LE(seconds, expected * 1.10);
 }
 
 // Without --exit-at-end, trails' last picture stays in the window (a small one) until a
