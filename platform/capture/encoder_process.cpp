@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +22,13 @@
 extern char** environ;
 
 namespace platform::pc::capture {
+
 namespace {
+
+// How often a wait for room in the pipes looks whether the encoder has failed, and how
+// long one that has said so may take nothing before it is taken to have failed.
+constexpr int room_poll_ms = 100;
+constexpr long long failed_encoder_wait_ns = 1'000'000'000;
 
 constexpr int first_stream_fd = 3;
 // Large pipes let the encoder take a few whole frames at once.
@@ -182,8 +189,7 @@ void EncoderProcess::write_what_fits(Stream& stream) {
         } else if (errno == EAGAIN) {
             return;
         } else if (errno != EINTR) {
-            broken_ = true;  // the program has closed its end: nothing more reaches it
-            for (auto& each : streams_) each.sent = each.queue.size();
+            abandon_streams();  // the program has closed its end: nothing more reaches it
         }
     }
 }
@@ -203,9 +209,28 @@ void EncoderProcess::wait_for_room() {
         owners.push_back(&stream);
     }
     if (waiting.empty()) return;
-    if (poll(waiting.data(), waiting.size(), -1) < 0) return;  // interrupted: the caller looks again
+    const int ready = poll(waiting.data(), waiting.size(), room_poll_ms);
+    if (ready == 0) abandon_if_failed();
+    if (ready <= 0) return;  // interrupted or timed out: the caller looks again
     for (size_t i = 0; i < waiting.size(); ++i)
         if (waiting[i].revents != 0) write_what_fits(*owners[i]);
+}
+
+void EncoderProcess::abandon_streams() {
+    broken_ = true;
+    for (auto& stream : streams_) stream.sent = stream.queue.size();
+}
+
+// ffmpeg that has failed (its output refused, say) says so and stops reading, but ends
+// only once each of its inputs has ended, and the input whose reader waits for bytes
+// may be the one the machine has nothing more for until the other takes its bytes: the
+// two would wait on each other. An encoder that has said something at its error level
+// and taken nothing for a second is taken to have failed; its streams are abandoned, so
+// that finish() ends them and it exits with its failure.
+void EncoderProcess::abandon_if_failed() {
+    if (now() - last_progress_ < failed_encoder_wait_ns) return;
+    struct stat info {};
+    if (fstat(messages_fd_, &info) == 0 && info.st_size > 0) abandon_streams();
 }
 
 void EncoderProcess::close_stream(Stream& stream) {

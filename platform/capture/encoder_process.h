@@ -56,6 +56,8 @@ private:
 
     void write_what_fits(Stream& stream);
     void wait_for_room();
+    void abandon_streams();
+    void abandon_if_failed();
     void close_stream(Stream& stream);
     void give_up_if_stuck();
     void give_up();
