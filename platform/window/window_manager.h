@@ -7,7 +7,7 @@
 namespace platform::pc::window {
 
 // Under SDL's X11 driver, whether a window manager has announced itself on the root
-// window (the window-manager specification's _NET_SUPPORTING_WM_CHECK); every other
+// window (the _NET_SUPPORTING_WM_CHECK property that such managers set); every other
 // video driver is taken to have one (a Wayland compositor always does).
 bool has_window_manager();
 
