@@ -28,7 +28,7 @@ namespace {
 // How often a wait for room in the pipes looks whether the encoder has failed, and how
 // long one that has said so may take nothing before it is taken to have failed.
 constexpr int room_poll_ms = 100;
-constexpr long long failed_encoder_wait_ns = 1'000'000'000;
+constexpr Moment failed_encoder_wait_ns = 1'000'000'000;
 
 constexpr int first_stream_fd = 3;
 // Large pipes let the encoder take a few whole frames at once.
