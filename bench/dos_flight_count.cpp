@@ -28,17 +28,17 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos/real_mode/harness.h"
+#include "tools/real_mode/harness.h"
 #include "platform/machine/virtual_time.h"
 
 namespace {
 
-using platform::dos::real_mode::carry_flag;
-using platform::dos::real_mode::Counting;
-using platform::dos::real_mode::Harness;
-using platform::dos::real_mode::linear;
-using platform::dos::real_mode::Register;
-using platform::dos::real_mode::Stop;
+using tools::real_mode::carry_flag;
+using tools::real_mode::Counting;
+using tools::real_mode::Harness;
+using tools::real_mode::linear;
+using tools::real_mode::Register;
+using tools::real_mode::Stop;
 using platform::pc::dot_clock_hz;
 using platform::pc::dots_per_frame;
 using platform::pc::pit_clock_hz;

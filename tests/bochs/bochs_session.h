@@ -1,5 +1,5 @@
 #pragma once
-// A PC in Bochs booting a floppy image made by platform/dos/boot/boot-image: Bochs' own
+// A PC in Bochs booting a floppy image made by platform/boot/boot-image: Bochs' own
 // BIOS and the LGPL VGA BIOS, on an X server of the session's own (Debian's Bochs has no
 // display-less mode), on an exactly repeatable clock. Port 0xE9 goes to Bochs' standard
 // output; the screen is read from its window.

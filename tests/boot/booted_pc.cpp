@@ -41,12 +41,12 @@ std::string tail_of(const std::string& path) {
 }  // namespace
 
 void make_image(const std::string& program, const std::string& image, int memory_kb, Disk disk) {
-    test_support::Child tool({SOURCE_DIR "/platform/dos/boot/boot-image"});
+    test_support::Child tool({SOURCE_DIR "/platform/boot/boot-image"});
     if (disk == Disk::hard_disk) tool.argv.emplace_back("--hard-disk");
     if (memory_kb != 0) tool.argv.insert(tool.argv.end(), {"--memory", std::to_string(memory_kb)});
     tool.argv.insert(tool.argv.end(), {program, image});
     const test_support::Finished done = test_support::run(tool);
-    if (done.status != 0) throw std::runtime_error("platform/dos/boot/boot-image failed: " + done.err);
+    if (done.status != 0) throw std::runtime_error("platform/boot/boot-image failed: " + done.err);
 }
 
 DiskImage::DiskImage(const std::string& program, int memory_kb, Disk disk)

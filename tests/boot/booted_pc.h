@@ -1,5 +1,5 @@
 #pragma once
-// A PC booting a DOS program through the project's boot loader (platform/dos/boot/),
+// A PC booting a DOS program through the project's boot loader (platform/boot/),
 // whatever emulates it: the disk images the image tool makes, the debug port output
 // (the program's file and the loader's exit line) and the screen as the PC shows it.
 
@@ -17,7 +17,7 @@ enum class Disk { floppy, hard_disk };
 
 inline void PrintTo(Disk disk, std::ostream* out) { *out << (disk == Disk::floppy ? "floppy" : "hard disk"); }
 
-// Makes IMAGE from PROGRAM with platform/dos/boot/boot-image; memory_kb 0 leaves all
+// Makes IMAGE from PROGRAM with platform/boot/boot-image; memory_kb 0 leaves all
 // memory.
 void make_image(const std::string& program, const std::string& image, int memory_kb = 0, Disk disk = Disk::floppy);
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "intro/render/dos/fill_triangle_16.h"
-#include "platform/dos/real_mode/harness.h"
+#include "tools/real_mode/harness.h"
 
 namespace intro_test {
 
@@ -47,7 +47,7 @@ public:
     // One call; false where the code did not return as a routine does, registers and
     // all, with whatever went wrong in `failure`.
     bool fill(const std::array<int16_t, 6>& corners, uint8_t colour, uint16_t pixels_at = span_segment) {
-        using platform::dos::real_mode::Register;
+        using tools::real_mode::Register;
         for (Register r : {Register::ds, Register::es, Register::ss}) cpu_.write(r, code_segment);
         cpu_.write(Register::esp, stack_top);
         std::array<uint16_t, intro::fill_triangle_16_arguments> arguments{
@@ -64,7 +64,7 @@ public:
         for (size_t i = 0; i < std::size(saved); ++i) cpu_.write(saved[i], kept[i]);
         const auto result = cpu_.call(code_segment, entry, 4);
         failure.clear();
-        if (result.stop != platform::dos::real_mode::Stop::sentinel) failure = "stopped early: " + result.fault;
+        if (result.stop != tools::real_mode::Stop::sentinel) failure = "stopped early: " + result.fault;
         for (size_t i = 0; i < std::size(saved); ++i)
             if (cpu_.read(saved[i]) != kept[i]) failure += " a register was not kept;";
         if (cpu_.read(Register::es) != code_segment) failure += " ES was not given back;";
@@ -76,11 +76,11 @@ public:
 
 private:
     std::span<uint8_t> segment(uint16_t s) {
-        return cpu_.memory().subspan(platform::dos::real_mode::linear(s, 0), 65536);
+        return cpu_.memory().subspan(tools::real_mode::linear(s, 0), 65536);
     }
 
     // Counted by block, the faster way: the tests want the bytes, not the counts.
-    platform::dos::real_mode::Harness cpu_{platform::dos::real_mode::Counting::by_block};
+    tools::real_mode::Harness cpu_{tools::real_mode::Counting::by_block};
 };
 
 }  // namespace intro_test

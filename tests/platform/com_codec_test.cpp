@@ -1,8 +1,8 @@
-// The packer's codec (platform/dos/pack): every image comes back byte for byte, at the
+// The packer's codec (tools/pack): every image comes back byte for byte, at the
 // edges a packer meets (nothing, one byte, noise, long runs, calls at the image's
 // end), and a packed form cut short is reported rather than read past.
 
-#include "platform/dos/pack/com_codec.h"
+#include "tools/pack/com_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace platform::dos::pack;
+using namespace tools::pack;
 
 std::vector<uint8_t> noise(size_t size, uint32_t seed) {
     std::vector<uint8_t> bytes(size);

@@ -1,4 +1,4 @@
-// The boot loader that stands in for DOS (platform/dos/boot/), in QEMU from a floppy and
+// The boot loader that stands in for DOS (platform/boot/), in QEMU from a floppy and
 // from a hard disk, with small programs of its own: each DOS call it serves, the PSP, the
 // program's file on the debug port, the exit report's check of vector 8 and the timer,
 // and the image tool's limits.

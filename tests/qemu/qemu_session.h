@@ -1,5 +1,5 @@
 #pragma once
-// A PC in QEMU booting a disk image made by platform/dos/boot/boot-image, from a floppy
+// A PC in QEMU booting a disk image made by platform/boot/boot-image, from a floppy
 // or a hard disk: its debug port output, its screen through the monitor's screendump,
 // and its memory through pmemsave.
 

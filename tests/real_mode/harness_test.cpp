@@ -1,4 +1,4 @@
-#include "platform/dos/real_mode/harness.h"
+#include "tools/real_mode/harness.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 
 namespace {
 
-using platform::dos::real_mode::Harness;
-using platform::dos::real_mode::linear;
-using platform::dos::real_mode::Register;
-using platform::dos::real_mode::Stop;
+using tools::real_mode::Harness;
+using tools::real_mode::linear;
+using tools::real_mode::Register;
+using tools::real_mode::Stop;
 
 constexpr uint16_t code_segment = 0x1000;
 constexpr uint16_t handler_segment = 0x2000;
@@ -28,11 +28,11 @@ TEST(RealModeHarness, CallRunsUntilTheRoutineReturnsAndCountsEachInstruction) {
     EXPECT_EQ(cpu.read(Register::esp), 0xFFFEu);
 }
 
-class RealModeCounting : public testing::TestWithParam<platform::dos::real_mode::Counting> {};
+class RealModeCounting : public testing::TestWithParam<tools::real_mode::Counting> {};
 
 INSTANTIATE_TEST_SUITE_P(BothWays, RealModeCounting,
-                         testing::Values(platform::dos::real_mode::Counting::by_instruction,
-                                         platform::dos::real_mode::Counting::by_block));
+                         testing::Values(tools::real_mode::Counting::by_instruction,
+                                         tools::real_mode::Counting::by_block));
 
 TEST_P(RealModeCounting, EachRepIterationCountsOnceAndRangesCountTheirOwn) {
     Harness cpu(GetParam());
@@ -45,7 +45,7 @@ TEST_P(RealModeCounting, EachRepIterationCountsOnceAndRangesCountTheirOwn) {
     ASSERT_EQ(cpu.call(code_segment, 0x100).stop, Stop::sentinel);
     EXPECT_EQ(cpu.instructions(), 3u + 5u + 1u);
     EXPECT_EQ(cpu.instructions_in(linear(code_segment, 0x100), linear(code_segment, 0x10B)), 9u);
-    if (GetParam() == platform::dos::real_mode::Counting::by_instruction) {
+    if (GetParam() == tools::real_mode::Counting::by_instruction) {
         const uint32_t rep = linear(code_segment, 0x108);
         EXPECT_EQ(cpu.instructions_in(rep, rep + 2), 5u);
         EXPECT_EQ(cpu.instructions_in(linear(code_segment, 0x100), rep), 3u);
@@ -85,11 +85,11 @@ TEST_P(RealModeCounting, HardwareInterruptWaitsForInterruptFlagThenEntersThrough
     cpu.write(Register::eip, 0x100);
     cpu.write(Register::ss, 0x3000);
     cpu.write(Register::esp, 0xFFFE);
-    const bool exact = GetParam() == platform::dos::real_mode::Counting::by_instruction;
+    const bool exact = GetParam() == tools::real_mode::Counting::by_instruction;
     if (exact) {
         EXPECT_EQ(cpu.run(2).stop, Stop::instruction_limit);
     } else {
-        cpu.write(Register::eflags, cpu.read(Register::eflags) & ~platform::dos::real_mode::interrupt_flag);
+        cpu.write(Register::eflags, cpu.read(Register::eflags) & ~tools::real_mode::interrupt_flag);
     }
     cpu.interrupt(8);
     EXPECT_TRUE(cpu.interrupt_pending());

@@ -1,7 +1,7 @@
 // The start of a packed .COM: the mover, then the packed image, then the decoder.
 // DOS loads the file at 0x100. The mover moves the packed image and the decoder up so
 // that they end at decoder_top, and jumps to the decoder, which decodes the image to
-// 0x100 (com_codec.h describes the coded form) and jumps there, leaving the segment
+// 0x100 (tools/pack/com_codec.h describes the coded form) and jumps there, leaving the segment
 // registers, the stack pointer and a clear direction flag as DOS set them.
 //
 // Memory, as offsets into the program's segment: the image grows up from 0x100 toward

@@ -1,4 +1,4 @@
-#include "platform/dos/real_mode/harness.h"
+#include "tools/real_mode/harness.h"
 
 #include <unicorn/unicorn.h>
 
@@ -7,7 +7,7 @@
 #include <numeric>
 #include <stdexcept>
 
-namespace platform::dos::real_mode {
+namespace tools::real_mode {
 namespace {
 
 constexpr std::array<int, 16> unicorn_register = {
@@ -295,4 +295,4 @@ void Harness::on_out(void*, uint32_t port, int bytes, uint32_t value, void* self
     if (h.port_out_) h.port_out_(static_cast<uint16_t>(port), bytes, value);
 }
 
-}  // namespace platform::dos::real_mode
+}  // namespace tools::real_mode

@@ -1,4 +1,4 @@
-#include "platform/dos/pack/com_codec.h"
+#include "tools/pack/com_codec.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace platform::dos::pack {
+namespace tools::pack {
 
 namespace {
 
@@ -401,4 +401,4 @@ Decoded decompress(std::span<const uint8_t> packed, size_t size) {
     return result;
 }
 
-}  // namespace platform::dos::pack
+}  // namespace tools::pack

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::dos::real_mode {
+namespace tools::real_mode {
 
 // The first megabyte, and the 64 KiB less 16 bytes that FFFF:xxxx reaches past it.
 inline constexpr uint32_t memory_bytes = 0x110000;
@@ -133,4 +133,4 @@ private:
     int pending_vector_ = -1;
 };
 
-}  // namespace platform::dos::real_mode
+}  // namespace tools::real_mode

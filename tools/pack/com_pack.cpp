@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/pack/com_codec.h"
+#include "tools/pack/com_codec.h"
 
 namespace {
 
-using namespace platform::dos::pack;
+using namespace tools::pack;
 
 constexpr uint16_t decoder_top = 0xC000;  // as in unpack_stub.S
 // The decoder's table of contexts, as unpack_stub.S lays it out.

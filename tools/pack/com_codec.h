@@ -23,7 +23,7 @@
 #include <span>
 #include <vector>
 
-namespace platform::dos::pack {
+namespace tools::pack {
 
 inline constexpr int probability_bits = 12;
 inline constexpr int adaptation_shift = 4;
@@ -66,4 +66,4 @@ struct Decoded {
 // Decodes size bytes exactly as the 16-bit decoder does.
 Decoded decompress(std::span<const uint8_t> packed, size_t size);
 
-}  // namespace platform::dos::pack
+}  // namespace tools::pack
