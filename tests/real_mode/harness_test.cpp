@@ -102,6 +102,40 @@ TEST_P(RealModeCounting, HardwareInterruptWaitsForInterruptFlagThenEntersThrough
     EXPECT_EQ(cpu.read(Register::esp), 0xFFFEu);
 }
 
+// A run stopped part way through a block (by its limit, or to take an interrupt) goes on
+// from the very next instruction, at a code segment whose base is no multiple of 64 KiB
+// too, where the processor library's own idea of IP after such a stop is not IP.
+TEST_P(RealModeCounting, RunsStoppedMidBlockGoOnFromTheNextInstruction) {
+    constexpr uint16_t odd_segment = 0x0ED3;
+    Harness cpu(GetParam());
+    // inc ax eight times; hlt — and the handler at 2000:0: inc byte cs:[0x300]; iret
+    std::vector<uint8_t> code(8, 0x40);
+    code.push_back(0xF4);
+    cpu.load(odd_segment, 0x100, code);
+    cpu.load(handler_segment, 0, std::vector<uint8_t>{0x2E, 0xFE, 0x06, 0x00, 0x03, 0xCF});
+    cpu.load(0, 8 * 4, std::vector<uint8_t>{0x00, 0x00, 0x00, 0x20});
+    cpu.write(Register::cs, odd_segment);
+    cpu.write(Register::eip, 0x100);
+    cpu.write(Register::eflags, cpu.read(Register::eflags) | tools::real_mode::interrupt_flag);
+    cpu.write(Register::ss, 0x3000);
+    cpu.write(Register::esp, 0xFFFE);
+    cpu.write(Register::eax, 0);
+    int interrupts = 0;
+    while (cpu.run(3).stop == Stop::instruction_limit) {
+        if (cpu.read(Register::cs) != odd_segment) continue;  // stopped in the handler
+        ASSERT_EQ(cpu.read(Register::eip), 0x100 + cpu.read(Register::eax));
+        cpu.interrupt(8);
+        ++interrupts;
+    }
+    EXPECT_EQ(cpu.read(Register::eax), 8u);
+    EXPECT_EQ(cpu.read(Register::esp), 0xFFFEu);
+    EXPECT_EQ(cpu.memory()[linear(handler_segment, 0x300)], interrupts);
+    if (GetParam() == tools::real_mode::Counting::by_instruction) {
+        EXPECT_GE(interrupts, 2);
+        EXPECT_EQ(cpu.instructions(), 8u + 2u * interrupts);
+    }
+}
+
 TEST(RealModeHarness, SoftwareInterruptWithoutServiceGoesThroughItsVectorOrFaults) {
     Harness cpu;
     // int 0x60; hlt — the vector's handler at 2000:0: mov bx, 0x55; iret

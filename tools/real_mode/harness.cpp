@@ -186,7 +186,13 @@ RunResult Harness::run(uint64_t max_instructions) {
         }
         engine_->reason = Reason::none;
         const uint64_t start = linear(static_cast<uint16_t>(read(Register::cs)), 0) + (read(Register::eip) & 0xFFFF);
+        stopped_before_ = no_address;
         const uc_err error = uc_emu_start(engine_->uc, start, std::numeric_limits<uint64_t>::max(), 0, 0);
+        // Stopped by a hook before an instruction part way through a block, the library
+        // reports that instruction's linear address as IP; IP is its offset in CS.
+        if (stopped_before_ != no_address)
+            write(Register::eip,
+                  static_cast<uint32_t>(stopped_before_ - linear(static_cast<uint16_t>(read(Register::cs)), 0)));
         if (error != UC_ERR_OK && engine_->reason != Reason::fault) {
             engine_->reason = Reason::fault;
             fault_ = uc_strerror(error);
@@ -248,6 +254,7 @@ bool Harness::stop_before(uint64_t address) {
     }
     if (reason == Reason::none) return false;
     engine_->reason = reason;
+    stopped_before_ = address;
     uc_emu_stop(engine_->uc);
     return true;
 }

@@ -129,6 +129,8 @@ private:
     std::vector<uint16_t> block_instructions_;  // by block address; 0: not yet known
     uint64_t last_address_ = ~uint64_t{0};
     uint32_t sentinel_ = 0xFFFFFFFF;
+    static constexpr uint64_t no_address = ~uint64_t{0};
+    uint64_t stopped_before_ = no_address;  // the instruction a hook stopped the run before
     std::string fault_;
     int pending_vector_ = -1;
 };
