@@ -45,10 +45,16 @@ constexpr DepthSort program_sort = DepthSort::library;
 // The list in box order, sorted by exchange, greatest key first. Swapping equal keys too
 // leaves them with the higher box number first. Each key is packed with its box number
 // into one word: no two words are equal, so the words have one descending order, the
-// one the exchange gives, and any sort reaches it in fewer steps.
+// one the exchange gives, and any sort reaches it from any starting order. The sort
+// starts from the last pass's list (box order before the first), which the boxes keep
+// nearly from one pass to the next, so that the insertion sort moves few words.
 void build_sorted_depth_list() {
+    const bool sorted_before = depth_order.depth_list[0].base_colour != 0;
     DepthWords order{};
-    for (uint16_t b = 0; b < box_count; ++b) order[b] = uint32_t{entry_of_box(b).key} << 16 | b;
+    for (uint16_t i = 0; i < box_count; ++i) {
+        const uint16_t b = sorted_before ? depth_order.depth_list[i].first_corner / box_corners : i;
+        order[i] = uint32_t{entry_of_box(b).key} << 16 | b;
+    }
     sort_depth_words<program_sort>(order);
     for (uint16_t i = 0; i < box_count; ++i)
         depth_order.depth_list[i] = entry_of_box(static_cast<uint16_t>(order[i] & 0xFFFF));
