@@ -35,23 +35,28 @@ INSTANTIATE_TEST_SUITE_P(BothWays, RealModeCounting,
                                          tools::real_mode::Counting::by_block));
 
 TEST_P(RealModeCounting, EachRepIterationCountsOnceAndRangesCountTheirOwn) {
-    Harness cpu(GetParam());
-    cpu.count_by_address();
-    // mov cx, 5; mov di, 0x200; mov al, 7; rep stosb; ret
-    cpu.load(code_segment, 0x100,
-             std::vector<uint8_t>{0xB9, 0x05, 0x00, 0xBF, 0x00, 0x02, 0xB0, 0x07, 0xF3, 0xAA, 0xC3});
-    for (Register r : {Register::ds, Register::es, Register::ss}) cpu.write(r, code_segment);
-    cpu.write(Register::esp, 0xFFFE);
-    ASSERT_EQ(cpu.call(code_segment, 0x100).stop, Stop::sentinel);
-    EXPECT_EQ(cpu.instructions(), 3u + 5u + 1u);
-    EXPECT_EQ(cpu.instructions_in(linear(code_segment, 0x100), linear(code_segment, 0x10B)), 9u);
-    if (GetParam() == tools::real_mode::Counting::by_instruction) {
-        const uint32_t rep = linear(code_segment, 0x108);
-        EXPECT_EQ(cpu.instructions_in(rep, rep + 2), 5u);
-        EXPECT_EQ(cpu.instructions_in(linear(code_segment, 0x100), rep), 3u);
+    // mov cx, N; mov di, 0x200; mov al, 7; rep stosb; ret — the rep in the block of the
+    // instructions before it, with no iteration, one, and several.
+    for (const uint8_t iterations : {uint8_t{0}, uint8_t{1}, uint8_t{5}}) {
+        SCOPED_TRACE(iterations);
+        Harness cpu(GetParam());
+        cpu.count_by_address();
+        cpu.load(code_segment, 0x100,
+                 std::vector<uint8_t>{0xB9, iterations, 0x00, 0xBF, 0x00, 0x02, 0xB0, 0x07, 0xF3, 0xAA, 0xC3});
+        for (Register r : {Register::ds, Register::es, Register::ss}) cpu.write(r, code_segment);
+        cpu.write(Register::esp, 0xFFFE);
+        ASSERT_EQ(cpu.call(code_segment, 0x100).stop, Stop::sentinel);
+        const uint64_t rep_count = iterations == 0 ? 1 : iterations;
+        EXPECT_EQ(cpu.instructions(), 3u + rep_count + 1u);
+        EXPECT_EQ(cpu.instructions_in(linear(code_segment, 0x100), linear(code_segment, 0x10B)), 3u + rep_count + 1u);
+        if (GetParam() == tools::real_mode::Counting::by_instruction) {
+            const uint32_t rep = linear(code_segment, 0x108);
+            EXPECT_EQ(cpu.instructions_in(rep, rep + 2), rep_count);
+            EXPECT_EQ(cpu.instructions_in(linear(code_segment, 0x100), rep), 3u);
+        }
+        for (int i = 0; i < iterations; ++i) EXPECT_EQ(cpu.memory()[linear(code_segment, 0x200) + i], 7);
+        EXPECT_EQ(cpu.memory()[linear(code_segment, 0x200) + iterations], 0);
     }
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(cpu.memory()[linear(code_segment, 0x200) + i], 7);
-    EXPECT_EQ(cpu.memory()[linear(code_segment, 0x205)], 0);
 }
 
 TEST(RealModeHarness, ComImageStartsAsDosStartsOneAndExitsThroughItsService) {

@@ -221,15 +221,16 @@ RunResult Harness::run(uint64_t max_instructions) {
 // stops due there, then the count. A stop here keeps the instruction from executing,
 // so it is counted only when it runs. The processor comes back to a repeated
 // instruction once more after its last iteration, to find the count run out: that
-// visit is no iteration and is not counted.
-void Harness::on_code(void*, uint64_t address, uint32_t, void* self) {
+// visit is no iteration and is not counted. A repeated instruction ends its block, so
+// that visit starts a block at an instruction of the block before.
+void Harness::on_code(void*, uint64_t address, uint32_t size, void* self) {
     auto& h = *static_cast<Harness*>(self);
     if (h.stop_before(address)) return;
-    h.count(address, 1);
+    h.count(address, size, 1);
 }
 
 // A block's instruction count comes from the translator once, the first time it starts.
-void Harness::on_block(void* engine, uint64_t address, uint32_t, void* self) {
+void Harness::on_block(void* engine, uint64_t address, uint32_t size, void* self) {
     auto& h = *static_cast<Harness*>(self);
     if (h.stop_before(address) || address >= memory_bytes) return;
     uint16_t& known = h.block_instructions_[address];
@@ -238,7 +239,7 @@ void Harness::on_block(void* engine, uint64_t address, uint32_t, void* self) {
         check(uc_ctl_request_cache(static_cast<uc_engine*>(engine), address, &block), "cannot read a block");
         known = block.icount;
     }
-    h.count(address, known);
+    h.count(address, size, known);
 }
 
 bool Harness::stop_before(uint64_t address) {
@@ -259,9 +260,10 @@ bool Harness::stop_before(uint64_t address) {
     return true;
 }
 
-void Harness::count(uint64_t address, uint64_t instructions) {
-    const bool again = address == last_address_;
+void Harness::count(uint64_t address, uint32_t size, uint64_t instructions) {
+    const bool again = address >= last_address_ && address < last_end_;
     last_address_ = address;
+    last_end_ = address + size;
     if (again && repeat_ran_out(address)) return;
     instructions_ += instructions;
     if (!by_address_.empty() && address < memory_bytes) by_address_[address] += instructions;
