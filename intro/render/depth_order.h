@@ -39,8 +39,11 @@ struct DepthOrder {
 };
 inline DepthOrder depth_order;
 
-// Rebuilds and sorts the depth list and hands 552 triangles to fill_triangle.
+// Rebuilds and sorts the depth list and hands 552 triangles to fill_triangle
+// (face_drawing.cpp; on DOS, dos/face_drawing.cpp).
 void draw_box_field();
+// draw_box_field's first step: the depth list rebuilt and sorted.
+void build_sorted_depth_list();
 
 // The sort of the depth list: each box's key packed with its box number into one word,
 // the words greatest first. No two words are equal, so every sort gives the one order:

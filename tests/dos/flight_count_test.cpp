@@ -33,8 +33,8 @@ SpeedLine count_flight(const std::vector<std::string>& options, const std::strin
         ADD_FAILURE() << run.standard_output << run.standard_error;
         return {};
     }
-    // The count by function names the functions from the program's symbols.
-    EXPECT_NE(run.standard_output.find("fill_triangle_16"), std::string::npos) << run.standard_output;
+    // The count by function names the functions from the program's symbols, demangled.
+    EXPECT_NE(run.standard_output.find("intro::intro_main()"), std::string::npos) << run.standard_output;
     return {std::stoi(found[1]), std::stod(found[2]), found[3]};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The DOS build's 16-bit code, run on the host in a real-mode processor: the flat binary
-// of intro/render/dos/*.S (laid out by tests/intro/flight_16.ld) at 1000:0100, each
+// of intro/render/dos/*.S (laid out by tests/intro/flight_16.ld) at 1000:0100, where it
+// is linked, each
 // routine called as the compiled code calls it (32-bit arguments, a 32-bit return),
 // with its data in the same segment and the frames in segments of their own.
 
@@ -22,7 +23,7 @@ namespace intro_test {
 class Flight16 {
 public:
     // The routines, in the order of the binary's table of offsets.
-    enum class Entry { fill_triangle, transform_vertices };
+    enum class Entry { fill_triangle, transform_vertices, draw_boxes };
 
     static constexpr uint16_t code_segment = 0x1000;
     static constexpr uint16_t load_offset = 0x100;
@@ -71,7 +72,7 @@ public:
 private:
     uint16_t entry_offset(Entry entry) {
         const uint8_t* table = at(static_cast<uint16_t>(load_offset + 2 * static_cast<int>(entry)));
-        return static_cast<uint16_t>(load_offset + (table[0] | table[1] << 8));
+        return static_cast<uint16_t>(table[0] | table[1] << 8);
     }
 
     // Counted by block, the faster way: the tests want the bytes, not the counts.
@@ -83,6 +84,7 @@ private:
 class FillTriangle16 : public Flight16 {
 public:
     static constexpr uint16_t row_offsets_address = 0x8000;
+    static constexpr uint16_t reciprocals_address = 0x9000;  // intro::FillReciprocals, built by the first call
     static constexpr uint16_t span_segment = 0x6000;
     static constexpr uint16_t pixel_segment = 0x5000;  // as a test binds it; the program binds both alike
 
@@ -98,7 +100,7 @@ public:
 
     bool fill(const std::array<int16_t, 6>& corners, uint8_t colour, uint16_t pixels_at = span_segment) {
         std::array<uint32_t, intro::fill_triangle_16_arguments> arguments{
-            0, 0, 0, 0, 0, 0, colour, span_segment, pixels_at, row_offsets_address};
+            0, 0, 0, 0, 0, 0, colour, span_segment, pixels_at, row_offsets_address, reciprocals_address};
         // Each argument as the compiled code pushes it: 32 bits, the upper half unused.
         for (size_t i = 0; i < corners.size(); ++i) arguments[i] = 0xDEAD0000u | static_cast<uint16_t>(corners[i]);
         for (size_t i = corners.size(); i < arguments.size(); ++i) arguments[i] |= 0xDEAD0000u;
