@@ -19,11 +19,14 @@ installed=$work/root$prefix
   cat "$here/installed_files.txt"
   [ -z "$web" ] || (cd "$web" && find . -type f -printf 'share/pc-programs/web/%P\n')
 } | LC_ALL=C sort >"$work/expected"
-(cd "$installed" && find . -type f -printf '%P\n' | LC_ALL=C sort) >"$work/found"
+(cd "$installed" && find . ! -type d -printf '%P\n' | LC_ALL=C sort) >"$work/found"
 if ! diff -u "$work/expected" "$work/found" >&2; then
   echo "the install does not hold the files installed_files.txt names (- expected, + installed)" >&2
   exit 1
 fi
+while IFS= read -r path; do
+  [ -e "$installed/$path" ] || { echo "the installed $path is a link to nothing" >&2; exit 1; }
+done <"$work/found"
 
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"

@@ -88,11 +88,14 @@ for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16 libdeflate0 "libadplug
 done
 grep -q '^ Description: .\{10,\}' <<<"$info" && [ "$(grep -c '^  ' <<<"$info")" -ge 5 ] ||
   fail "the package's Description has no summary or long text: $info"
-contents=$(dpkg-deb --contents "$dist/$deb" | awk '$NF !~ /\/$/ { print $NF }')
+# Its files and links, a link's line ending in "NAME -> TARGET".
+contents=$(dpkg-deb --contents "$dist/$deb" | awk '$NF !~ /\/$/ { print $(NF - 1) == "->" ? $(NF - 2) : $NF }')
 packaged=$(sed -e 's|^share/man/man1/\(.*\)$|share/man/man1/\1.gz|' -e 's|^|./usr/|' <<<"$installed"
            printf './usr/share/doc/pc-programs/%s\n' copyright changelog.gz)
 same_list "$deb" "$packaged" "$contents"
 dpkg-deb -x "$dist/$deb" "$work/extracted"
+broken=$(find "$work/extracted" -xtype l)
+[ -z "$broken" ] || fail "the package's links lead nowhere: $broken"
 printed=$(cd "$work" && extracted/usr/bin/intro --version)
 [ "$printed" = "intro $version" ] || fail "the package's intro --version printed '$printed', not 'intro $version'"
 lintian --fail-on error,warning "$dist/$deb" || fail "lintian found an error or a warning in $deb (above)"
