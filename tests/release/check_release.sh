@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# check_release.sh SOURCE_DIR DOS_DIR VERSION WORK_DIR
+# check_release.sh SOURCE_DIR DOS_DIR VERSION WORK_DIR INTRO FLAG TRAILS
 # scripts/release in a copy of the tree under WORK_DIR: build/dist/ holds exactly the
 # five files; each archive lists exactly what it should (the installed tree,
 # installed_files.txt, with the page's files); the DOS zip's programs and images are
 # DOS_DIR's (the build's) bytes and its texts packaging/dos/'s; the package shows its
-# programs, manual pages, Depends and Recommends, its extracted intro prints VERSION,
-# and lintian finds no error or warning. Then scripts/release in a second copy at
+# programs, manual pages, Depends and Recommends, its extracted programs print VERSION
+# and write the run logs of INTRO, FLAG and TRAILS (the build's), and lintian finds no
+# error or warning. Then scripts/release in a second copy at
 # another path writes the same bytes. Nothing is installed on the system.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source=$1 dos=$2 version=$3 work=$4
+declare -A built=([intro]=$5 [flag]=$6 [trails]=$7)
 
 fail() { echo "$*" >&2; exit 1; }
 # Fails with a diff where the two sorted lists differ.
@@ -96,15 +98,21 @@ same_list "$deb" "$packaged" "$contents"
 dpkg-deb -x "$dist/$deb" "$work/extracted"
 broken=$(find "$work/extracted" -xtype l)
 [ -z "$broken" ] || fail "the package's links lead nowhere: $broken"
-printed=$(cd "$work" && extracted/usr/bin/intro --version)
-[ "$printed" = "intro $version" ] || fail "the package's intro --version printed '$printed', not 'intro $version'"
+# The packaged programs, built with the release's flags, run as the build's do.
+for program in intro flag trails; do
+  printed=$(cd "$work" && "extracted/usr/bin/$program" --version)
+  [ "$printed" = "$program $version" ] || fail "the package's $program --version printed '$printed', not '$program $version'"
+  (cd "$work" && "extracted/usr/bin/$program" --headless --log packaged.jsonl && "${built[$program]}" --headless --log built.jsonl)
+  cmp "$work/packaged.jsonl" "$work/built.jsonl" || fail "the package's $program writes another run log than the build's"
+done
 lintian --fail-on error,warning "$dist/$deb" || fail "lintian found an error or a warning in $deb (above)"
 
 second=$work/b/another-folder
 copy_tree "$second"
 release_in "$second"
 for file in $files; do
-  cmp "$dist/$file" "$second/build/dist/$file" || fail "$file differs between releases in $first and $second"
+  cmp "$dist/$file" "$second/build/dist/$file" ||
+    fail "$file differs between releases in $first and $second (diffoscope shows where)"
 done
-rm -rf "$first" "$second" "$work/extracted"
+rm -rf "$work/a" "$work/b" "$work/extracted" "$work"/*.jsonl
 echo "scripts/release: the five files, as listed, lintian clean, the same bytes from $first and $second"
