@@ -3,15 +3,40 @@
 # pages compressed (gzip -9n, which stores no name or time), and beside the README a
 # copyright file (the licence, in Debian's machine-readable form) and a changelog dated
 # SOURCE_DATE_EPOCH, which scripts/release sets from the commit.
+cmake_policy(VERSION 3.25)  # CPack runs this script under its oldest policies
 set(root ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
 set(doc ${root}/share/doc/${CPACK_PACKAGE_NAME})
 
-# A page that is a link to another (flag.1 to intro.1) becomes a link to its target's
+# intro(1) is also a page of Debian's manpages package (which has an intro in every
+# section), and a package may not take over another's file: in the package intro's page
+# carries the section suffix 1pc, as openssl's pages carry 1ssl. man 1pc intro shows it;
+# flag(1) and trails(1), links to it, show it by their own names.
+set(man1 ${root}/share/man/man1)
+# The modes the install gives a file, for the files written here whatever the umask.
+set(read_write OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+set(taken_names intro)
+foreach(name IN LISTS taken_names)
+  file(READ ${man1}/${name}.1 text)
+  string(TOUPPER ${name} title)
+  string(REPLACE "\n.TH ${title} 1 " "\n.TH ${title} 1pc " suffixed "${text}")
+  if(suffixed STREQUAL text)
+    message(FATAL_ERROR "${name}.1 has no line '.TH ${title} 1 ' to give the section 1pc")
+  endif()
+  file(WRITE ${man1}/${name}.1pc "${suffixed}")
+  file(CHMOD ${man1}/${name}.1pc PERMISSIONS ${read_write})
+  file(REMOVE ${man1}/${name}.1)
+endforeach()
+
+# Each page compressed; a page that is a link to another becomes a link to its target's
 # compressed file.
-file(GLOB pages ${root}/share/man/man1/*.1)
+file(GLOB pages ${man1}/*.1 ${man1}/*.1pc)
 foreach(page IN LISTS pages)
   if(IS_SYMLINK ${page})
     file(READ_SYMLINK ${page} target)
+    string(REGEX REPLACE "\\.1$" "" target_name ${target})
+    if(target_name IN_LIST taken_names)
+      set(target ${target}pc)
+    endif()
     file(REMOVE ${page})
     file(CREATE_LINK ${target}.gz ${page}.gz SYMBOLIC)
   else()
@@ -47,3 +72,4 @@ ${CPACK_PACKAGE_NAME} (${CPACK_PACKAGE_VERSION}) unstable; urgency=medium
  -- ${CPACK_PACKAGE_CONTACT}  ${date}
 ")
 execute_process(COMMAND gzip -9nf ${doc}/changelog COMMAND_ERROR_IS_FATAL ANY)
+file(CHMOD ${doc}/copyright ${doc}/changelog.gz PERMISSIONS ${read_write})

@@ -4,10 +4,10 @@
 # five files; each archive lists exactly what it should (the installed tree,
 # installed_files.txt, with the page's files); the DOS zip's programs and images are
 # DOS_DIR's (the build's) bytes and its texts packaging/dos/'s; the package shows its
-# programs, manual pages, Depends and Recommends, its extracted programs print VERSION
-# and write the run logs of INTRO, FLAG and TRAILS (the build's), and lintian finds no
-# error or warning. Then scripts/release in a second copy at
-# another path writes the same bytes. Nothing is installed on the system.
+# programs, manual pages, Depends and Recommends, takes no file an installed package
+# holds, its extracted programs print VERSION and write the run logs of INTRO, FLAG and
+# TRAILS (the build's), and lintian finds no error or warning. Then scripts/release in a
+# second copy at another path writes the same bytes. Nothing is installed on the system.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source=$1 dos=$2 version=$3 work=$4
@@ -92,9 +92,14 @@ grep -q '^ Description: .\{10,\}' <<<"$info" && [ "$(grep -c '^  ' <<<"$info")" 
   fail "the package's Description has no summary or long text: $info"
 # Its files and links, a link's line ending in "NAME -> TARGET".
 contents=$(dpkg-deb --contents "$dist/$deb" | awk '$NF !~ /\/$/ { print $(NF - 1) == "->" ? $(NF - 2) : $NF }')
-packaged=$(sed -e 's|^share/man/man1/\(.*\)$|share/man/man1/\1.gz|' -e 's|^|./usr/|' <<<"$installed"
+# The manual pages compressed, intro's with the section suffix 1pc (Debian's manpages
+# has an intro(1)).
+packaged=$(sed -e 's|^share/man/man1/intro\.1$|&pc|' -e 's|^share/man/man1/.*|&.gz|' -e 's|^|./usr/|' <<<"$installed"
            printf './usr/share/doc/pc-programs/%s\n' copyright changelog.gz)
 same_list "$deb" "$packaged" "$contents"
+# dpkg refuses a file that an installed package holds (manpages holds intro.1.gz).
+taken=$(dpkg-query -S $(sed 's|^\.||' <<<"$contents") 2>/dev/null | grep -v '^pc-programs: ' || true)
+[ -z "$taken" ] || fail "the package holds files that installed packages hold already: $taken"
 dpkg-deb -x "$dist/$deb" "$work/extracted"
 broken=$(find "$work/extracted" -xtype l)
 [ -z "$broken" ] || fail "the package's links lead nowhere: $broken"
