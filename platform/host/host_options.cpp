@@ -209,9 +209,10 @@ const CLI::Option* named_option(const CLI::App& app, const std::string& arg) {
 // letters, so that it prints the help and ends as if all were well.
 bool single_dash_word(const std::string& arg) { return arg.size() > 2 && arg[0] == '-' && arg[1] != '-'; }
 
-// An argument that names an option, in either spelling, where a value should be.
+// An argument that names an option, in either spelling, or ends the options ("--"),
+// where a value should be.
 bool looks_like_option(const CLI::App& app, const std::string& arg) {
-    return named_option(app, arg) || (single_dash_word(arg) && named_option(app, "-" + arg));
+    return arg == "--" || named_option(app, arg) || (single_dash_word(arg) && named_option(app, "-" + arg));
 }
 
 std::string single_dash_problem(const CLI::App& app, const std::string& arg) {
@@ -269,11 +270,18 @@ std::string unexpected_arguments(const CLI::App& app, const std::vector<std::str
     return problem;
 }
 
+// The command of the launcher that started the program by its name, as it is typed;
+// empty where none did.
+std::string launcher_command() {
+    const char* launcher = std::getenv(launcher_variable);
+    return launcher && *launcher ? command_word(launcher) : std::string();
+}
+
 // The command that starts the program as the user typed it: the launcher's, or the
 // program's path as given.
 std::string typed_command(const char* program_name, const char* argv0) {
-    const char* launcher = std::getenv(launcher_variable);
-    if (launcher && *launcher) return command_word(launcher) + " " + program_name;
+    const std::string launcher = launcher_command();
+    if (!launcher.empty()) return launcher + " " + program_name;
     return command_word(argv0 && *argv0 ? argv0 : program_name);
 }
 
@@ -292,11 +300,10 @@ void report_usage_error(const CLI::App& app, const CLI::ParseError& error, const
                         const char* argv0) {
     const bool extras = dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr;
     const std::string misplaced = extras ? misplaced_program_name(app.remaining()) : "";
-    const char* launcher = std::getenv(launcher_variable);
     if (!misplaced.empty()) {
         // Only a launcher starts a program by the name given first.
-        const std::string example =
-            launcher && *launcher ? " (" + command_word(launcher) + " " + misplaced + " OPTIONS)" : "";
+        const std::string launcher = launcher_command();
+        const std::string example = launcher.empty() ? "" : " (" + launcher + " " + misplaced + " OPTIONS)";
         std::fprintf(stderr, "%s: '%s' came after the options: the program's name comes first%s\n", program_name,
                      misplaced.c_str(), example.c_str());
         return;

@@ -218,6 +218,7 @@ TEST(HostOptions, MisusedArgumentsAreRefusedInOneLineThatSaysWhatToWrite) {
         {{"--png", "--help"}, "--png needs a value (N:FILE), not the option --help"},
         {{"--memory", "--scale", "2"}, "--memory needs a value (BYTES), not the option --scale"},
         {{"--headless", "--dro"}, "--dro needs a file name"},
+        {{"--log", "--"}, "--log needs a file name; to name a file that starts with a dash, write ./--"},
         {{"--log="}, "--log needs a file name"},
         {{"--log", "a", "--log", "b"}, "--log is given 2 times: give it once"},
         {{"--scale", "1", "--scale", "2", "--scale", "3"}, "--scale is given 3 times: give it once"},
