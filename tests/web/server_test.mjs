@@ -55,6 +55,14 @@ function startServer({ port = "0", shell = "" } = {}) {
   return { child, exited, listening, errors: () => err, alive: () => child.exitCode === null && !child.signalCode };
 }
 
+// A server started and listening, and its port.
+async function serving(options) {
+  const server = startServer(options);
+  const port = await server.listening;
+  assert.ok(port, server.errors());
+  return { server, port };
+}
+
 // Sends the bytes of a request as they are, and resolves with the status of the answer,
 // or "closed" where the connection ended with none.
 function ask(port, request) {
@@ -93,9 +101,7 @@ async function waitFor(condition, what, limitMs = 60000) {
 const presses = (count) => Array.from({ length: count }, (_, n) => `press=${n + 1}:0x1e`).join("&");
 
 test("every request is answered, a bad one with its error, and the server goes on", async () => {
-  const server = startServer();
-  const port = await server.listening;
-  assert.ok(port, server.errors());
+  const { server, port } = await serving();
   const cases = [
     ["GET /", 200],
     ["HEAD /index.html", 200],
@@ -130,9 +136,7 @@ test("every request is answered, a bad one with its error, and the server goes o
 });
 
 test("a file that cannot be opened now is 503 for that request only", async () => {
-  const server = startServer();
-  const port = await server.listening;
-  assert.ok(port, server.errors());
+  const { server, port } = await serving();
   // Room for the one connection, and none for the file it asks for.
   const pid = server.child.pid;
   const open = readdirSync(`/proc/${pid}/fd`).map(Number).sort((a, b) => a - b);
@@ -145,9 +149,7 @@ test("a file that cannot be opened now is 503 for that request only", async () =
 
   // Many at once under a low limit: each is answered, or refused where the server could
   // not take its connection.
-  const limited = startServer({ shell: "ulimit -n 40" });
-  const limitedPort = await limited.listening;
-  assert.ok(limitedPort, limited.errors());
+  const { server: limited, port: limitedPort } = await serving({ shell: "ulimit -n 40" });
   const answers = await Promise.all(Array.from({ length: 60 }, () => get(limitedPort, "/big.bin")));
   for (const got of answers) assert.ok([200, 503, "closed"].includes(got), `${got}: ${limited.errors()}`);
   assert.ok(limited.alive(), limited.errors());
@@ -157,9 +159,7 @@ test("a file that cannot be opened now is 503 for that request only", async () =
 });
 
 test("a client that goes away mid-file leaves no file open", async () => {
-  const server = startServer();
-  const port = await server.listening;
-  assert.ok(port, server.errors());
+  const { server, port } = await serving();
   const pid = server.child.pid;
   assert.equal(await get(port, "/"), 200);
   const before = descriptors(pid);
