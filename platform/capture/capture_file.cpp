@@ -113,14 +113,16 @@ int create_temporary(int folder_fd, const std::string& name, std::string& tempor
     for (int n = 0;; ++n) {
         temporary = temporary_name(room, name, n);
         const SignalsHeldOff held_off;
+        note = note_leftover_file(folder_fd, temporary);
+        if (note < 0) {
+            errno = EMFILE;  // more captures at once than a run can note
+            return -1;
+        }
         const int fd = openat(folder_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd >= 0) note = note_leftover_file(folder_fd, temporary);
-        if (fd < 0 || note >= 0) return fd;
-        unlinkat(folder_fd, temporary.c_str(), 0);
-        close(fd);
-        errno = EMFILE;  // more captures at once than a run can note
-        return -1;
+        if (fd >= 0) return fd;
+        forget_leftover_file(note);  // keeps errno, as free() does
+        note = -1;
+        if (errno != EEXIST) return -1;
     }
 }
 

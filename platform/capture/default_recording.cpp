@@ -40,8 +40,9 @@ std::string next_default_recording_path(const char* program_name) {
         {
             // Taken back, while still empty, by a signal that ends the run at once.
             const SignalsHeldOff held_off;
+            const int note = note_leftover_file(AT_FDCWD, path, true);
             fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (fd >= 0) note_leftover_file(AT_FDCWD, path, true);
+            if (fd < 0) forget_leftover_file(note);  // keeps errno, as free() does
         }
         if (fd >= 0) {
             note_claimed_file(fd);  // so that a recording that fails takes its name back

@@ -13,7 +13,7 @@
 namespace platform::pc::capture {
 
 // Holds off every signal on this thread while in scope, so that a signal's handler never
-// comes between a file made (a process started) and its note below.
+// comes between a note below and the file made (the process started) that it notes.
 class SignalsHeldOff {
 public:
     SignalsHeldOff();
@@ -25,10 +25,11 @@ private:
     sigset_t previous_;
 };
 
-// Notes a file this run has just made, name in the folder folder_fd (open until the
-// note is forgotten, or AT_FDCWD); one noted only while empty is removed only where it
-// still is. Gives the note's number for forget_leftover_file, or -1 where the table is
-// full (it holds many more than a run's captures can make at once).
+// Notes a file this run is about to make (and forgets it again where it could not),
+// name in the folder folder_fd (open until the note is forgotten, or AT_FDCWD); one
+// noted only while empty is removed only where it still is. Gives the note's number
+// for forget_leftover_file, or -1 where the table is full (it holds many more than a
+// run's captures make at once).
 int note_leftover_file(int folder_fd, const std::string& name, bool only_while_empty = false);
 void forget_leftover_file(int note);
 
