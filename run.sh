@@ -100,4 +100,4 @@ if ! { cmake -S "$project" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPC_
   echo "run.sh: the build failed (its output is above and in $build_log)" >&2
   exit 1
 fi
-exec "$build/$program/$program" "$@"
+PC_LAUNCHER=$0 exec "$build/$program/$program" "$@"  # so that its messages name ./run.sh PROGRAM
