@@ -9,9 +9,9 @@
 #                       target.
 #   ./test.sh --quick   the unit tests, the host programs' runs and the scripts' tests,
 #                       in the optimised build (build/test), for the edit-build-test loop:
-#                       about a minute once built. No DOSBox, QEMU, Bochs or Chromium, no
-#                       window tests (they keep real time), sanitizers, fuzzing or
-#                       clang-tidy.
+#                       about 20 seconds once built. No DOSBox, QEMU, Bochs or Chromium,
+#                       no window tests (they keep real time), whole releases
+#                       (scripts/release), sanitizers, fuzzing or clang-tidy.
 # CMAKE_BUILD_PARALLEL_LEVEL: how many build jobs run at once (every core unless set);
 # CTEST_PARALLEL_LEVEL: how many tests (as many as the build jobs unless set).
 set -euo pipefail
@@ -43,11 +43,14 @@ build_and_test() {
   cmake -S . -B "$dir" -G Ninja -DPC_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   # The window tests keep real time and each starts an X server of its own, so they run
-  # one at a time, after the rest.
-  ctest --test-dir "$dir" -j "$test_jobs" --output-on-failure -E '^WindowTest\.'
-  if [ "$quick" -eq 0 ]; then
-    ctest --test-dir "$dir" --output-on-failure -R '^WindowTest\.'
+  # one at a time, after the rest. --quick leaves them out, and the two whole releases
+  # (each builds the DOS files and the page) too.
+  if [ "$quick" -eq 1 ]; then
+    ctest --test-dir "$dir" -j "$test_jobs" --output-on-failure -E '^WindowTest\.|^Release\.files$'
+    return
   fi
+  ctest --test-dir "$dir" -j "$test_jobs" --output-on-failure -E '^WindowTest\.'
+  ctest --test-dir "$dir" --output-on-failure -R '^WindowTest\.'
 }
 
 if [ "$quick" -eq 1 ]; then
