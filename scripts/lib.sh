@@ -73,9 +73,9 @@ build_quietly() {
 
 # Why no window can be opened, in words for a line, or nothing where one can. $1 is the
 # kind of display the window needs: x11 (DOSBox's and Bochs' libraries know no other),
-# or any (an X or a Wayland one). A display that is named but does not answer is caught here,
-# before an emulator starts: on one DOSBox draws in the terminal, Bochs stops at a prompt
-# nobody sees, and QEMU blames the sound.
+# or any (an X or a Wayland one). A display that is named but does not answer is caught
+# here, before an emulator starts: on one DOSBox draws in the terminal, Bochs stops at a
+# prompt nobody sees, and QEMU blames the sound.
 display_problem() {
   if [ -n "${DISPLAY:-}" ]; then
     xdpyinfo >/dev/null 2>&1 || echo "the X display $DISPLAY (DISPLAY) does not answer"
