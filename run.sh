@@ -139,4 +139,4 @@ started="$build_root/started/$command"
 mkdir -p "$build_root/started"
 cp "$build/$command/$command" "$started.new"
 mv -f "$started.new" "$started"
-exec "$started" "$@" 9>&-
+PC_LAUNCHER=$0 exec "$started" "$@" 9>&-  # so that its messages name ./run.sh PROGRAM

@@ -42,8 +42,8 @@ std::string next_default_recording_path(const char* program_name) {
             return path;
         }
         if (errno != EEXIST)
-            throw HostError("cannot record to '" + path + "' in the current folder: " + std::strerror(errno) +
-                            " (run where you can write, or give --video FILE)");
+            throw HostError("cannot record to " + shell_quoted(path) + " in the current folder: " +
+                            std::strerror(errno) + " (run where you can write, or give --video FILE)");
     }
 }
 

@@ -49,7 +49,7 @@ PngCapture::PngCapture(const PngRequest& request) : request_(request) {
 }
 
 std::string PngCapture::not_written(const std::string& why) const {
-    return "no --png file '" + request_.path + "' written: " + why;
+    return "no --png file " + shell_quoted(request_.path) + " written: " + why;
 }
 
 void PngCapture::on_refresh(const RefreshView& view) {
