@@ -346,10 +346,10 @@ bool fill_pipe(int ends[2]) {
 // did not leave ignored: a stop (SIGQUIT as SIGINT) ends the run with status 130 and its
 // captures complete; any other ends it by the signal itself (the shell sees 128 + N)
 // with every temporary file and the encoder gone and a file that was there before as it
-// was. Each lands while the options are checked (their error held by a full pipe), at the start
-// (held at a named pipe no reader opens, the log's temporary file made) and mid-run (the
-// video's encoder writing). The faults (SIGSEGV and the like) are not requests, and are
-// left to their default.
+// was. Each lands while the options are checked (their error held by a full pipe), at
+// the start (held at a named pipe no reader opens, the log's temporary file made) and
+// mid-run (the video's encoder writing). The faults (SIGSEGV and the like) are not
+// requests, and are left to their default.
 TEST(HostSignals, EverySignalThatEndsARunLeavesOnlyCompleteFiles) {
     enum class Moment { checking_options, held_at_start, mid_run };
     struct Case {
@@ -361,8 +361,9 @@ TEST(HostSignals, EverySignalThatEndsARunLeavesOnlyCompleteFiles) {
                                   {SIGSYS, false},    {SIGALRM, false}, {SIGXCPU, false}, {SIGRTMIN + 2, false}};
     for (const Case c : cases) {
         for (const Moment moment : {Moment::checking_options, Moment::held_at_start, Moment::mid_run}) {
-            SCOPED_TRACE(std::string(sigabbrev_np(c.signal) ? sigabbrev_np(c.signal) : "RT") + " at moment " +
-                         std::to_string(static_cast<int>(moment)));
+            const char* moments[] = {"while the options are checked", "at the start", "mid-run"};
+            SCOPED_TRACE(std::string(sigabbrev_np(c.signal) ? sigabbrev_np(c.signal) : "RT") + " " +
+                         moments[static_cast<int>(moment)]);
             const Folder folder;
             std::ofstream(folder / "a.wav") << "old";
             // Without a core dump, which the signals that make one would leave.
