@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/capture/capture.h"
+#include "platform/capture/leftovers.h"
 
 namespace platform::pc::capture {
 namespace {
@@ -35,7 +36,14 @@ std::string next_default_recording_path(const char* program_name) {
                         "scripts/install-deps), or give --headless to run with no recording");
     for (int n = 1;; ++n) {
         std::string path = std::string(program_name) + "-" + std::to_string(n) + ".mp4";
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        int fd = -1;
+        {
+            // Taken back, while still empty, by a signal that ends the run at once.
+            const SignalsHeldOff held_off;
+            const int note = note_leftover_file(AT_FDCWD, path, true);
+            fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0) forget_leftover_file(note);  // keeps errno, as free() does
+        }
         if (fd >= 0) {
             note_claimed_file(fd);  // so that a recording that fails takes its name back
             close(fd);

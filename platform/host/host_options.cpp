@@ -292,7 +292,8 @@ std::string help_footer(const std::string& program_name) {
            "to " + program_name + "-N.mp4 in the current folder, with the first N not taken.\n"
            "Exit status: the program's own when it ends (0: a normal end); 1: a capture or the\n"
            "host failed (the message says which); 2: a bad option; 130: stopped by Ctrl+C,\n"
-           "SIGTERM or SIGHUP, or the window closed.\n";
+           "Ctrl+\\, SIGTERM or SIGHUP, or the window closed; 128+N: ended by signal N, the\n"
+           "captures not yet complete removed.\n";
     // clang-format on
 }
 
