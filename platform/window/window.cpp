@@ -18,6 +18,7 @@
 #include "platform/capture/png_capture.h"
 #include "platform/window/audio_output.h"
 #include "platform/window/display.h"
+#include "platform/window/display_loss.h"
 #include "platform/window/frame_pacing.h"
 #include "platform/window/fullscreen.h"
 #include "platform/window/picture_drawing.h"
@@ -47,6 +48,7 @@ private:
     bool handle_events() override;
     bool wait_for_events() override;
     void show_held(size_t count) override;
+    bool display_usable();
     void handle_event(const SDL_Event& event);
     void handle_key(const SDL_KeyboardEvent& key);
     void act_on(front_end::WatcherKey key);
@@ -73,6 +75,7 @@ private:
 
     bool ends_in_graphics_ = false;
     bool closed_ = false;
+    bool display_gone_ = false;  // no call may reach the display any more
     bool holding_last_picture_ = false;
     bool key_pressed_ = false;
 };
@@ -91,6 +94,7 @@ Window::Window(const Program& program, const WindowSettings& settings, Machine& 
         failure_ = SDL_GetError();
         return;
     }
+    watch_for_display_loss(window_);
     drawing_ = open_picture_drawing(window_, failure_);
     if (!drawing_) return;
     SDL_SetWindowMinimumSize(window_, frame_width, minimum_window_height);
@@ -101,8 +105,15 @@ Window::Window(const Program& program, const WindowSettings& settings, Machine& 
     redraw();
 }
 
+// Once the display has gone, SDL's window and renderer are left as they are: taking
+// them down would reach the display again.
 Window::~Window() {
     audio_.reset();
+    if (display_lost()) {
+        PictureDrawing* abandoned = drawing_.release();
+        static_cast<void>(abandoned);
+        return;
+    }
     drawing_.reset();
     if (window_) SDL_DestroyWindow(window_);
     if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -156,17 +167,29 @@ void Window::show_held(size_t count) {
 // The host's events are fetched from the display once, then taken one by one (polling
 // for each would ask the display again every time).
 bool Window::handle_events() {
+    if (!display_usable()) return false;
     SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle_event(event);
+    while (display_usable() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        handle_event(event);
     return !closed_ && !machine_.stop_requested();
 }
 
 bool Window::wait_for_events() {
     constexpr int stop_check_ms = 100;
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, stop_check_ms)) handle_event(event);
+    if (display_usable() && SDL_WaitEventTimeout(&event, stop_check_ms)) handle_event(event);
     return handle_events();
+}
+
+// A display that has gone away closes the window, said once.
+bool Window::display_usable() {
+    if (display_gone_ || !display_lost()) return !display_gone_;
+    display_gone_ = true;
+    std::fprintf(stderr, "%s: the display %s went away; the run ends as when its window is closed\n", program_name_,
+                 lost_display_name());
+    close();
+    return false;
 }
 
 void Window::handle_event(const SDL_Event& event) {
@@ -243,12 +266,13 @@ void Window::update_display_rate() { display_hz_ = display_rate(window_); }
 
 void Window::update_title() {
     std::string title = core_.title();
-    if (title == title_) return;
+    if (title == title_ || !display_usable()) return;
     title_ = std::move(title);
     set_window_title(window_, title_);
 }
 
 void Window::redraw() {
+    if (!display_usable()) return;
     const front_end::Picture& picture = core_.shown();
     drawing_->draw(picture.pixels.data(),
                    front_end::picture_colours(picture, [](uint8_t red, uint8_t green, uint8_t blue) {

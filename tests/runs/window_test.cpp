@@ -2,8 +2,8 @@
 // a free display), watched and driven with the standard X tools: a screenshot of flag's
 // window, in a window and fullscreen with no window manager, Esc sent to intro during its
 // flight with the sound played through SDL's disk audio driver, trails keeping real
-// time and holding its last picture, and paused, stepped and saved with the watcher's
-// keys.
+// time and holding its last picture, paused, stepped and saved with the watcher's keys,
+// and losing its display.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -524,6 +524,42 @@ TEST_F(WindowTest, TrailsPausedSteppedAndSavedInItsWindowRecordsWhatAHeadlessRun
     EXPECT_TRUE(read_file(name + ".png") == read_file(at_n));
     EXPECT_TRUE(read_file(name + "-2.png") == read_file(at_n));
     EXPECT_TRUE(read_file(next) == read_file(after_n));
+}
+
+// The X server that the window is on dies mid-run: the window takes it for a close. The
+// run stops (status 130) with one line of its own saying so, not Xlib's, and every
+// capture is complete, no temporary file left. Started again on that display, the host
+// names the display it could not open.
+TEST_F(WindowTest, ADisplayThatGoesAwayIsAClosedWindowAndItsCapturesComplete) {
+    const std::string folder = dir + "/lost";
+    const std::string log = folder + "/t.jsonl", wav = folder + "/t.wav", png = folder + "/t.png";
+    auto [trails, window] = start_in_window(
+        {TRAILS_BINARY, "--scale", "1", "--log", log, "--wav", wav, "--png", "2000:" + png}, {}, "lost");
+    ASSERT_FALSE(window.empty()) << trails->output();
+    ASSERT_TRUE(logs_refreshes(*trails, log, 100)) << trails->output();
+    display.kill_server();
+    ASSERT_TRUE(ends_within(*trails, 60s)) << trails->output();
+    EXPECT_EQ(trails->wait(), 130) << trails->output();
+    const std::string output = trails->output();
+    EXPECT_NE(output.find("trails: the display " + display.name() + " went away;"), std::string::npos) << output;
+    EXPECT_EQ(test_support::line_not_headed(output, "trails"), "") << output;
+    const auto events = read_run_log(log);
+    ASSERT_GE(count_events(events, "refresh"), 100u);
+    const std::string wav_bytes = read_file(wav);
+    ASSERT_GT(wav_bytes.size(), 44u);
+    uint32_t riff_size = 0, data_size = 0;
+    std::memcpy(&riff_size, wav_bytes.data() + 4, 4);
+    std::memcpy(&data_size, wav_bytes.data() + 40, 4);
+    EXPECT_EQ(riff_size, wav_bytes.size() - 8);
+    EXPECT_EQ(data_size, wav_bytes.size() - 44);
+    EXPECT_FALSE(std::filesystem::exists(png));  // refresh 2000 was never reached, and the run says so
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_FALSE(entry.path().string().ends_with(".part")) << entry.path();
+
+    Process again({FLAG_BINARY, "--log", folder + "/again.jsonl"}, {display.env()}, folder);
+    EXPECT_EQ(again.wait(), 0) << again.output();
+    EXPECT_NE(again.output().find("no display could be opened ("), std::string::npos) << again.output();
+    EXPECT_NE(again.output().find("DISPLAY=" + display.name()), std::string::npos) << again.output();
 }
 
 }  // namespace

@@ -47,6 +47,16 @@ void VirtualDisplay::start() {
     if (!number.empty()) name_ = ":" + number;
 }
 
+void VirtualDisplay::kill_server() {
+    if (connection_) XCloseDisplay(connection_);
+    connection_ = nullptr;
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+}
+
 void VirtualDisplay::stop() {
     if (connection_) XCloseDisplay(connection_);
     connection_ = nullptr;
