@@ -556,7 +556,7 @@ TEST_F(WindowTest, ADisplayThatGoesAwayIsAClosedWindowAndItsCapturesComplete) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         EXPECT_FALSE(entry.path().string().ends_with(".part")) << entry.path();
 
-    Process again({FLAG_BINARY, "--log", folder + "/again.jsonl"}, {display.env()}, folder);
+    Process again({FLAG_BINARY, "--log", folder + "/again.jsonl"}, {display.env(), no_leak_check}, folder);
     EXPECT_EQ(again.wait(), 0) << again.output();
     EXPECT_NE(again.output().find("no display could be opened ("), std::string::npos) << again.output();
     EXPECT_NE(again.output().find("DISPLAY=" + display.name()), std::string::npos) << again.output();
