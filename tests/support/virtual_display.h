@@ -37,6 +37,7 @@ public:
 private:
     void start();
     void stop();
+    void end_server(int signal);
     bool connect_within_seconds(int limit);
 
     pid_t pid_ = -1;
