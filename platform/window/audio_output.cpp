@@ -31,8 +31,9 @@ void quiet_sound_library() {
     // The library stays loaded: SDL opens the same one, with the handler in place.
 }
 
-// How much of the sound queued last is kept, to queue again: far more than the queue
-// ever holds (the window's lead, and the device's period).
+// How much of the sound queued last is kept, to queue again, at the least: far more
+// than the queue holds on a device that keeps time (the window's lead, and the device's
+// period), and never less than it holds on one that does not.
 constexpr std::chrono::milliseconds kept_sound{500};
 
 }  // namespace
@@ -43,7 +44,7 @@ struct AudioOutput::Device {
     int rate_hz = 0;
     int bytes_per_frame = 0;
     std::vector<uint8_t> converted;
-    std::vector<uint8_t> recent;  // the last bytes queued, at least kept_sound of them
+    std::vector<uint8_t> recent;  // the last bytes queued: all those still queued, and kept_sound
     std::chrono::nanoseconds dropped{0};
     int64_t frames_dropped = 0;  // the whole frames of the time dropped so far
 
@@ -115,9 +116,10 @@ void AudioOutput::drop(std::chrono::nanoseconds time) {
 }
 
 void AudioOutput::Device::remember(const uint8_t* bytes, size_t count) {
-    const auto least = static_cast<size_t>(rate_hz * kept_sound.count() / 1000 * bytes_per_frame);
-    if (recent.size() > 2 * least) recent.erase(recent.begin(), recent.end() - static_cast<std::ptrdiff_t>(least));
     recent.insert(recent.end(), bytes, bytes + count);
+    const auto least = std::max(static_cast<size_t>(rate_hz * kept_sound.count() / 1000 * bytes_per_frame),
+                                static_cast<size_t>(SDL_GetQueuedAudioSize(id)));
+    if (recent.size() > 2 * least) recent.erase(recent.begin(), recent.end() - static_cast<std::ptrdiff_t>(least));
 }
 
 void AudioOutput::queue(const int16_t* samples, size_t count) {
