@@ -44,7 +44,7 @@ std::string next_default_recording_path(const char* program_name);
 
 // Makes the first of name(1), name(2), … that does not exist yet in the current folder,
 // empty, for a capture to replace (a capture that fails removes it); gives its name.
-// Throws HostError ("FAILURE 'NAME' in the current folder: REASON (HINT)") where none
+// Throws HostError ("FAILURE NAME in the current folder: REASON (HINT)") where none
 // can be made.
 std::string claim_new_file(const std::function<std::string(int)>& name, const char* failure, const char* hint);
 

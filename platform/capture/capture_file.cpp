@@ -47,7 +47,7 @@ bool is_standard_output_file(const struct stat& info) {
 }
 
 [[noreturn]] void cannot_write(const std::string& option, const std::string& path, const std::string& why) {
-    throw HostError("cannot write " + option + " file '" + path + "': " + why);
+    throw HostError("cannot write " + option + " file " + shell_quoted(path) + ": " + why);
 }
 
 // The file a path names once every symbolic link in it is followed, even where the last
@@ -144,8 +144,8 @@ CaptureFile::CaptureFile(const char* option, const std::string& path) : option_(
     else
         fd = open_beside(exists ? &info : nullptr);
     if (fd < 0 && errno == EINTR)
-        throw CaptureCutShort("no " + option_ + " file '" + path +
-                              "' written: the run was stopped before a reader opened it");
+        throw CaptureCutShort("no " + option_ + " file " + shell_quoted(path) +
+                              " written: the run was stopped before a reader opened it");
     if (fd < 0) cannot_write(option_, path, failure_reason(errno));
     find_start(fd);
     fd_ = fd;
@@ -249,19 +249,20 @@ void CaptureFile::finish() {
     fd_ = -1;
     if (gave_up_) {
         discard();
-        throw CaptureCutShort(option_ + " file '" + path_ + "' is cut short: its reader did not read for " +
+        throw CaptureCutShort(option_ + " file " + shell_quoted(path_) + " is cut short: its reader did not read for " +
                               "half a second after the run was stopped");
     }
     if (write_error_) {
         const std::string left = discard_and_tell();
         const std::string why = write_error_ == unknown_error ? "a write to it failed" : failure_reason(write_error_);
-        throw HostError("could not write " + option_ + " file '" + path_ + "': " + why + left);
+        throw HostError("could not write " + option_ + " file " + shell_quoted(path_) + ": " + why + left);
     }
     if (temporary_.empty()) return;
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
         const int error = errno;
         const std::string left = discard_and_tell();
-        throw HostError("could not put " + option_ + " file '" + path_ + "' in place: " + std::strerror(error) + left);
+        throw HostError("could not put " + option_ + " file " + shell_quoted(path_) +
+                        " in place: " + std::strerror(error) + left);
     }
     temporary_.clear();
 }
@@ -271,7 +272,7 @@ std::string CaptureFile::discard_and_tell() {
     const std::string temporary = temporary_;
     discard();
     if (temporary.empty() || access(temporary.c_str(), F_OK) != 0) return {};
-    return "; what was written is left in '" + temporary + "' (remove it)";
+    return "; what was written is left in " + shell_quoted(temporary) + " (remove it)";
 }
 
 void CaptureFile::discard() {
@@ -289,13 +290,13 @@ void CaptureFile::discard() {
 namespace {
 std::string same_file_message(const std::pair<std::string, std::string>& first,
                               const std::pair<std::string, std::string>& second) {
-    return second.first + " '" + second.second + "' is the same file as " + first.first + " '" + first.second +
-           "': give each capture a file of its own";
+    return second.first + " " + shell_quoted(second.second) + " is the same file as " + first.first + " " +
+           shell_quoted(first.second) + ": give each capture a file of its own";
 }
 
 std::string standard_error_message(const std::string& option, const std::string& path) {
-    return option + " '" + path +
-           "' is the file standard error goes to, where this run's messages go: give the capture a file of its own";
+    return option + " " + shell_quoted(path) +
+           " is the file standard error goes to, where this run's messages go: give the capture a file of its own";
 }
 
 std::string inode_text(const FileId& id) {

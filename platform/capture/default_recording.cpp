@@ -39,8 +39,8 @@ std::string claim_new_file(const std::function<std::string(int)>& name, const ch
             return path;
         }
         if (errno != EEXIST)
-            throw HostError(std::string(failure) + " '" + path + "' in the current folder: " + std::strerror(errno) +
-                            " (" + hint + ")");
+            throw HostError(std::string(failure) + " " + shell_quoted(path) + " in the current folder: " +
+                            std::strerror(errno) + " (" + hint + ")");
     }
 }
 

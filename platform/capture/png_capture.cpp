@@ -46,7 +46,7 @@ std::string save_screen_png(const std::string& name, const ScreenView& screen) {
         claim_new_file([&](int n) { return name + (n == 1 ? "" : "-" + std::to_string(n)) + ".png"; },
                        "cannot save the picture as", "start the program in a folder where you can write");
     CaptureFile file("the picture", path);
-    if (!write_screen_png(file, screen)) throw HostError("could not encode the picture '" + path + "'");
+    if (!write_screen_png(file, screen)) throw HostError("could not encode the picture " + shell_quoted(path));
     file.finish();
     return path;
 }
@@ -59,7 +59,7 @@ PngCapture::PngCapture(const PngRequest& request) : request_(request) {
 }
 
 std::string PngCapture::not_written(const std::string& why) const {
-    return "no --png file '" + request_.path + "' written: " + why;
+    return "no --png file " + shell_quoted(request_.path) + " written: " + why;
 }
 
 void PngCapture::on_refresh(const RefreshView& view) {

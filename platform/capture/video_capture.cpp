@@ -156,14 +156,14 @@ public:
         if (gave_up) {
             file_.discard();
             throw CaptureCutShort(
-                "--video file '" + path_ + "' is cut short: ffmpeg " +
+                "--video file " + shell_quoted(path_) + " is cut short: ffmpeg " +
                 (in_place ? "took nothing and wrote nothing to its reader" : "took nothing and did no work") +
                 " for half a second after the run was stopped, so it was ended" +
                 (in_place ? "" : " and no file was written"));
         }
         if (status != 0 || stopped_early) {
             file_.discard();
-            throw HostError("ffmpeg could not write --video file '" + path_ + "' (it ended with status " +
+            throw HostError("ffmpeg could not write --video file " + shell_quoted(path_) + " (it ended with status " +
                             std::to_string(status) + ")" + first_reason(messages));
         }
         file_.finish();

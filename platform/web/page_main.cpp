@@ -10,6 +10,7 @@
 #include "intro/intro.h"
 #include "platform/machine/machine.h"
 #include "platform/platform.h"
+#include "platform/programs.h"
 #include "platform/web/page_front_end.h"
 #include "trails/trails.h"
 
@@ -17,9 +18,16 @@ namespace {
 
 using namespace platform;
 
-// In the order of the page's choice of program.
-constexpr Program programs[] = {
-    {"intro", intro::intro_main}, {"flag", flag::flag_main}, {"trails", trails::trails_main}};
+// In the order of the page's choice of program, which is the list's.
+constexpr Program programs[] = {{listed_program("intro"), intro::intro_main},
+                                {listed_program("flag"), flag::flag_main},
+                                {listed_program("trails"), trails::trails_main}};
+static_assert([] {
+    if (std::size(programs) != std::size(program_names)) return false;
+    for (size_t i = 0; i < std::size(programs); ++i)
+        if (!same_name(programs[i].name, program_names[i])) return false;
+    return true;
+}());
 
 pc::Machine& page_machine() {
     // Text-mode console output has no place on the page.

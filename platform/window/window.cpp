@@ -248,7 +248,7 @@ void Window::save_picture() {
     }
     try {
         const std::string path = capture::save_screen_png(name, core_.shown().screen());
-        std::fprintf(stderr, "%s: saved the picture shown as %s\n", program_name_, path.c_str());
+        std::fprintf(stderr, "%s: saved the picture shown as %s\n", program_name_, shell_quoted(path).c_str());
     } catch (const HostError& error) {
         std::fprintf(stderr, "%s: %s\n", program_name_, error.what());
     }

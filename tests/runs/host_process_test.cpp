@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -436,7 +437,7 @@ TEST(HostMessages, WarningsAndTheLastLineSayWhatARunLeftOut) {
         {{"--headless"}, 0, "nothing was recorded", "warning"},
         {{"--headless", "--memory", "lots"}, 2, "'lots' is not a number", "nothing was recorded"},
         {{"--headless", "trails"}, 2, "'trails' came after the options: the program's name comes first", "expected"},
-        {{"--headless", "stray"}, 2, "The following argument was not expected: stray", "name comes first"},
+        {{"--headless", "stray"}, 2, "unexpected argument 'stray'", "name comes first"},
         {{"--headless", "--scale", "2", "--exit-at-end"}, 0, "ignoring --scale --exit-at-end", "--fullscreen"},
         {{"--headless", "--press", "700:0x01", "--press", "701:0x81"},
          0,
@@ -459,6 +460,51 @@ TEST(HostMessages, WarningsAndTheLastLineSayWhatARunLeftOut) {
     }
 }
 
+// A command line the option library would take wrongly, or answer in words of its own, is
+// refused with status 2 in one line that says what to write, before anything is
+// recorded; a file's name in a message is quoted as the shell quotes it, so that the
+// message stays one line and no escape sequence reaches the terminal ("@" stands for the
+// test's folder, where the program runs).
+TEST(HostMessages, MisusedOptionsAndOddFileNamesAreSaidInOneLineThatSaysWhatToWrite) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string said;
+        std::string launcher;  // PC_LAUNCHER, as run.sh sets it
+    };
+    const std::vector<Case> cases{
+        {{"-headless", "--log", "@z.jsonl"}, 2, "'-headless' is not an option: did you mean --headless?", ""},
+        {{"-help"}, 2, "'-help' is not an option: did you mean --help? (see " FLAG_BINARY " --help)", ""},
+        {{"--log", "--headless"},
+         2,
+         "--log needs a file name; to name a file that starts with a dash, write ./--headless",
+         ""},
+        {{"--headless", "--log", "@a", "--log", "@b"}, 2, "--log is given 2 times: give it once", ""},
+        {{"--opl", "x"}, 2, "--opl: there is no core 'x': use nuked (default) or ym3812", ""},
+        {{"--scale", "x"}, 2, "(see ./run.sh flag --help)", "./run.sh"},
+        {{"--headless", "--log", "@gone/\n\x1b[31mred.jsonl"},
+         1,
+         "cannot write --log file $'@gone/\\n\\e[31mred.jsonl': No such file or directory",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const Folder folder;
+        std::vector<std::string> args{FLAG_BINARY};
+        for (const auto& arg : in_folder(c.args, folder)) args.push_back(arg);
+        Child child(args);
+        child.folder = folder.path;
+        if (!c.launcher.empty()) child.set = {{"PC_LAUNCHER", c.launcher}};
+        const auto ran = test_support::run(child);
+        EXPECT_EQ(ran.status, c.status) << ran.err;
+        EXPECT_NE(ran.err.find(in_folder({c.said}, folder)[0]), std::string::npos) << ran.err;
+        EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
+        EXPECT_EQ(ran.err.find('\x1b'), std::string::npos) << ran.err;
+        EXPECT_EQ(ran.out, "") << "the help, or the program's text";
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path)) << std::filesystem::directory_iterator(folder.path)->path();
+    }
+}
+
 // --help says what a new user needs: the defaults, that CODE is hex, the exit statuses
 // and the recording a run makes of itself; only intro promises sound.
 TEST(HostMessages, HelpGivesTheDefaultsTheExitStatusesAndSoundOnlyForIntro) {
@@ -468,6 +514,7 @@ TEST(HostMessages, HelpGivesTheDefaultsTheExitStatusesAndSoundOnlyForIntro) {
         for (const char* said :
              {"589824", "1280x960", "nuked (default)", "hexadecimal", "0x01", "-N.mp4", "130", "F10", "-N.png"})
             EXPECT_NE(help.standard_output.find(said), std::string::npos) << binary << ": " << said;
+        EXPECT_EQ(help.standard_output.find('{'), std::string::npos) << "the option library's own words";
         EXPECT_EQ(help.standard_output.find("a window with sound") != std::string::npos, sound) << binary;
     }
 }

@@ -509,7 +509,7 @@ TEST_F(WindowTest, TrailsPausedSteppedAndSavedInItsWindowRecordsWhatAHeadlessRun
     EXPECT_EQ(press_until_title(window, "Pause", "trails", *trails), "trails");
     EXPECT_EQ(trails->wait(), 0) << trails->output();
     for (const std::string& file : {name + ".png", name + "-2.png", next})
-        EXPECT_NE(trails->output().find("trails: saved the picture shown as " + file.substr(folder.size() + 1) + "\n"),
+        EXPECT_NE(trails->output().find("trails: saved the picture shown as '" + file.substr(folder.size() + 1) + "'\n"),
                   std::string::npos)
             << trails->output();
 
