@@ -83,7 +83,7 @@ bool finish_captures(const char* name, std::vector<OpenCapture>& captures, bool 
 
 // Runs the program on the machine; gives its exit status, or nothing when it was stopped
 // before it ended.
-std::optional<int> run_on(Machine& machine, const Program& program, window::FrontEnd* front_end) {
+std::optional<int> run_on(Machine& machine, const Program& program, front_end::FrontEnd* front_end) {
     MachineScope scope(machine);
     try {
         program.entry();
@@ -159,7 +159,7 @@ int run_on_host(const Program& program, int argc, char** argv) {
     Machine machine(MachineConfig{options.memory_bytes, console_stream(options, standard_output)});
     const StopSignals signals(machine);
     std::vector<OpenCapture> captures;
-    std::unique_ptr<window::FrontEnd> front_end;
+    std::unique_ptr<front_end::FrontEnd> front_end;
     bool records_itself = false;
     try {
         if (!options.headless) {

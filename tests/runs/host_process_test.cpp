@@ -604,7 +604,8 @@ TEST(HostMessages, HelpGivesTheDefaultsTheExitStatusesAndSoundOnlyForIntro) {
     for (const auto& [binary, sound] : {std::pair{INTRO_BINARY, true}, {FLAG_BINARY, false}, {TRAILS_BINARY, false}}) {
         const auto help = test_support::run_program(binary, {"--help"}, false);
         EXPECT_EQ(help.exit_status, 0);
-        for (const char* said : {"589824", "1280x960", "nuked (default)", "hexadecimal", "0x01", "-N.mp4", "130"})
+        for (const char* said :
+             {"589824", "1280x960", "nuked (default)", "hexadecimal", "0x01", "-N.mp4", "130", "F10", "-N.png"})
             EXPECT_NE(help.standard_output.find(said), std::string::npos) << binary << ": " << said;
         EXPECT_EQ(help.standard_output.find('{'), std::string::npos) << "the option library's own words";
         EXPECT_EQ(help.standard_output.find("a window with sound") != std::string::npos, sound) << binary;
