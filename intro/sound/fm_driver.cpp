@@ -19,10 +19,14 @@ constexpr int busy_loop_steps = 20;
 
 namespace opl2 = platform::opl2;
 
-constexpr uint8_t last_reset_register = 0xF4;  // 0xF5, channel 8's carrier waveform, is left alone
+// The reset writes every register up to the last but one; the last, channel 8's carrier
+// waveform, is left alone.
+constexpr uint8_t last_reset_register =
+    static_cast<uint8_t>(opl2::operator_register(opl2::waveform, opl2::modulator_offset(8) + opl2::carrier_offset) - 1);
 
-// The per-operator register of each patch byte but the last, modulator then carrier.
-constexpr uint8_t carrier(uint8_t group) { return static_cast<uint8_t>(group + opl2::carrier_offset); }
+// The per-operator register of each patch byte but the last, modulator then carrier, of
+// the channel whose modulator has offset 0; another channel's are its offset further on.
+constexpr uint8_t carrier(uint8_t group) { return opl2::operator_register(group, opl2::carrier_offset); }
 constexpr std::array<uint8_t, 10> patch_operator_registers{
     opl2::operator_flags, carrier(opl2::operator_flags), opl2::operator_level,  carrier(opl2::operator_level),
     opl2::attack_decay,   carrier(opl2::attack_decay),   opl2::sustain_release, carrier(opl2::sustain_release),
@@ -57,18 +61,18 @@ void fm_reset() {
 void fm_load_patch(uint8_t channel, const FmPatch& patch) {
     const uint8_t op = OperatorOffsets[channel];
     for (std::size_t i = 0; i < patch_operator_registers.size(); ++i)
-        fm_write(static_cast<uint8_t>(patch_operator_registers[i] + op), patch.bytes[i]);
-    fm_write(static_cast<uint8_t>(opl2::feedback_connection + channel), patch.bytes.back());
+        fm_write(opl2::operator_register(patch_operator_registers[i], op), patch.bytes[i]);
+    fm_write(opl2::channel_register(opl2::feedback_connection, channel), patch.bytes.back());
 }
 
 void fm_note_on(uint8_t channel, uint16_t frequency_word) {
-    fm_write(static_cast<uint8_t>(opl2::frequency_low + channel), low_byte(frequency_word));
-    fm_write(static_cast<uint8_t>(opl2::key_block_frequency + channel), high_byte(frequency_word) | opl2::key_on_bit);
+    fm_write(opl2::channel_register(opl2::frequency_low, channel), low_byte(frequency_word));
+    fm_write(opl2::channel_register(opl2::key_block_frequency, channel), high_byte(frequency_word) | opl2::key_on_bit);
 }
 
 void fm_note_off(uint8_t channel, uint16_t frequency_word) {
-    fm_write(static_cast<uint8_t>(opl2::frequency_low + channel), low_byte(frequency_word));
-    fm_write(static_cast<uint8_t>(opl2::key_block_frequency + channel), high_byte(frequency_word));
+    fm_write(opl2::channel_register(opl2::frequency_low, channel), low_byte(frequency_word));
+    fm_write(opl2::channel_register(opl2::key_block_frequency, channel), high_byte(frequency_word));
 }
 
 }  // namespace intro

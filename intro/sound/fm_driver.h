@@ -9,7 +9,8 @@
 namespace intro {
 
 // Offset of each channel's modulator operator within a per-operator register group;
-// its carrier is 3 further on.
+// its carrier is 3 further on. The register map's modulator_offset() as a table, which
+// costs the DOS build fewer bytes than working it out.
 inline constexpr std::array<uint8_t, 9> OperatorOffsets{0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
 
 // An instrument: the values for registers 0x20, 0x23, 0x40, 0x43, 0x60, 0x63, 0x80,

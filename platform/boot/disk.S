@@ -68,6 +68,16 @@ read_floppy:
 6:      pop %es
         ret
 
+# AH = the BIOS's status, SI = the request that failed: reports the status and the
+# request's first sector, and stops.
 disk_failed:
+        mov %ah, %al
+        mov $2, %cx
+        mov $disk_status_end, %di
+        call put_hex
+        mov PACKET_FIRST(%si), %ax
+        mov $4, %cx
+        mov $disk_sector_end, %di
+        call put_hex
         mov $msg_disk, %si
         jmp fail

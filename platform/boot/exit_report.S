@@ -181,6 +181,15 @@ latch_counts:
 
 /* ---- debug port output ---------------------------------------------------------- */
 
+# Writes the zero-terminated string at DS:SI.
+debug_string:
+1:      lodsb
+        test %al, %al
+        jz 2f
+        out %al, $DEBUG_PORT
+        jmp 1b
+2:      ret
+
 # EAX = segment:offset (segment in the high word).
 debug_vector:
         push %eax
@@ -199,19 +208,13 @@ debug_divisor:
         jmp debug_string
 
 debug_hex16:                            # AX, four hex digits
-        push %cx
+        pushal
         mov $4, %cx
-1:      rol $4, %ax
-        push %ax
-        and $0x0F, %al
-        add $'0', %al
-        cmp $'9', %al
-        jbe 2f
-        add $'A' - '9' - 1, %al
-2:      out %al, $DEBUG_PORT
-        pop %ax
-        loop 1b
-        pop %cx
+        mov $hex16_end, %di
+        call put_hex
+        mov %di, %si
+        call debug_string
+        popal
         ret
 
 debug_decimal:                          # EAX, unsigned
@@ -249,6 +252,9 @@ msg_file:
         .asciz " file="
 msg_none:
         .asciz "none"
+        .ascii "XXXX"                   # debug_hex16's digits
+hex16_end:
+        .byte 0
 
         .balign 4
 start_vector8:          .long 0

@@ -5,9 +5,12 @@
  *
  * Disk image: sector 0 is the boot sector (boot_sector.S), the rest of the loader follows
  * it, then the program (1 to 127 sectors). The image tool (boot-image) fills in the
- * program's sector count and the memory limit at the end of the boot sector.
+ * records at the end of the boot sector: the program's length, the memory limit, the
+ * program's CRC-32 and the loader's.
  *
- * The loader loads the program to PROGRAM_SEGMENT:0100 (disk.S), builds its PSP, gives it
+ * The boot sector checks the loader's sectors it read against their CRC-32. The loader
+ * loads the program to PROGRAM_SEGMENT:0100 (disk.S), checks it against its length and
+ * its CRC-32 before anything runs it, builds its PSP, gives it
  * all memory up to the top (one memory control block chain, as DOS keeps it: memory.S)
  * and serves, on int 21h, the calls the DOS platform layer makes (dos_services.S): 09h,
  * 0Ch, 25h/35h, 48h/49h/4Ah, 3Ch/40h/3Eh (one file, whose bytes go to the debug port
@@ -16,7 +19,11 @@
  *
  * After the exit it writes one line to the debug port (exit_report.S):
  *   boot: exit=C vector8=SSSS:OOOO vector8_at_start=SSSS:OOOO divisor=N divisor_at_start=N [file=NAME]
- * and halts, leaving the screen as the program left it.
+ * and halts, leaving the screen as the program left it. A damaged image or a failed read
+ * is reported instead, on the debug port and the screen, before the machine halts:
+ *   boot: the loader is damaged (its CRC-32 is XXXXXXXX, not XXXXXXXX)
+ *   boot: the program is damaged (its CRC-32 is XXXXXXXX, not XXXXXXXX)
+ *   boot: disk read failed (status XXh at sector XXXXh)
  */
         .code16
         .text
@@ -40,6 +47,7 @@ loader_main:
 
         call find_memory_top
         call load_program
+        call check_program
         call build_psp
         call build_arena
 
@@ -86,17 +94,34 @@ find_memory_top:
 2:      mov $msg_memory, %si
         jmp fail
 
+# Reads as many sectors as the program's length in bytes fills.
 load_program:
-        mov program_sectors, %ax
-        test %ax, %ax
-        jz 1f
-        cmp $MAX_PROGRAM_SECTORS, %ax
+        mov program_length, %ax
+        dec %ax
+        cmp $MAX_PROGRAM_SECTORS * 512 - 1, %ax
         ja 1f
+        shr $9, %ax
+        inc %ax
         mov %ax, program_request + 2
         mov $program_request, %si
         jmp read_disk
-1:      mov $msg_size, %si
+1:      mov $msg_program_damaged, %si
+        call say
+        mov $msg_length, %si
         jmp fail
+
+# The program's bytes against the CRC-32 the image records of them.
+check_program:
+        mov $PROGRAM_SEGMENT, %ax
+        mov %ax, %es
+        mov $0x100, %si
+        mov program_length, %cx
+        mov program_crc32, %edx
+        mov $msg_program_damaged, %bx
+        call check_crc
+        xor %ax, %ax
+        mov %ax, %es
+        ret
 
 # The PSP: int 20h at offset 0, the top of memory at 2, an empty command tail at 80h.
 build_psp:
@@ -122,8 +147,10 @@ build_psp:
 
 msg_memory:
         .asciz "boot: the memory limit leaves the program less than 64 KB\r\n"
-msg_size:
-        .asciz "boot: the program must be 1 to 127 sectors\r\n"
+msg_program_damaged:
+        .asciz "boot: the program is damaged"
+msg_length:
+        .asciz " (its length is not 1 to 65024 bytes)\r\n"
 
         .balign 4
 program_request:                        # the program, behind the loader

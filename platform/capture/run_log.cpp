@@ -1,6 +1,7 @@
 #include "platform/capture/run_log.h"
 
 #include "platform/capture/crc32.h"
+#include "platform/run_log_record.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,6 +10,8 @@
 #include <string_view>
 
 namespace platform::pc::capture {
+
+namespace record = platform::run_log;
 
 uint32_t video_crc32(const ScreenView& screen) { return crc32_of(screen.video, frame_bytes); }
 
@@ -52,20 +55,25 @@ public:
         end_ = std::copy(part.begin(), part.end(), end_);
         return *this;
     }
-    LogLine& number(long long value) {
-        end_ = std::to_chars(end_, end_ + 20, value).ptr;
-        return *this;
-    }
     // Lowercase, zero-padded to digits (as printf's %08x).
     LogLine& hex(uint32_t value, int digits) {
         for (int digit = digits - 1; digit >= 0; --digit, value >>= 4) end_[digit] = "0123456789abcdef"[value & 15];
         end_ += digits;
         return *this;
     }
-    LogLine& seconds(VirtualTime t) {
+    // A field (run_log_record.h) and its value.
+    LogLine& field(std::string_view name, long long value) {
+        text(name);
+        end_ = std::to_chars(end_, end_ + 20, value).ptr;
+        return *this;
+    }
+    LogLine& time(VirtualTime t) {
+        text(record::field_t);
         end_ = write_seconds(end_, t);
         return *this;
     }
+    LogLine& crc_field(std::string_view name, uint32_t crc) { return text(name).text("\"").hex(crc, 8).text("\""); }
+    LogLine& end_record() { return text(record::record_end).text("\n"); }
     void write_to(CaptureFile& file) const { file.write(bytes_.data(), static_cast<size_t>(end_ - bytes_.data())); }
 
 private:
@@ -76,41 +84,35 @@ private:
 RunLog::RunLog(const std::string& path) : file_("--log", path) {}
 
 void RunLog::write_screen(LogLine& line, const ScreenView& screen) {
-    line.text(",\"mode\":\"0x").hex(screen.mode, 2).text("\"");
+    line.text(record::field_mode).text("\"0x").hex(screen.mode, 2).text("\"");
     if (screen.is_graphics()) {
-        line.text(",\"video_crc32\":\"").hex(video_crc_.crc_of(screen), 8);
-        line.text("\",\"dac_crc32\":\"").hex(dac_crc32(*screen.dac), 8).text("\"");
+        line.crc_field(record::field_video_crc32, video_crc_.crc_of(screen));
+        line.crc_field(record::field_dac_crc32, dac_crc32(*screen.dac));
     }
 }
 
 void RunLog::on_refresh(const RefreshView& view) {
     LogLine line;
-    line.text("{\"event\":\"refresh\",\"n\":").number(view.n).text(",\"t\":").seconds(view.t);
+    line.text(record::refresh_event).field(record::field_n, view.n).time(view.t);
     write_screen(line, view.screen);
-    line.text("}\n").write_to(file_);
+    line.end_record().write_to(file_);
 }
 
 void RunLog::on_tick(int64_t n, VirtualTime t) {
-    LogLine().text("{\"event\":\"tick\",\"n\":").number(n).text(",\"t\":").seconds(t).text("}\n").write_to(file_);
+    LogLine().text(record::tick_event).field(record::field_n, n).time(t).end_record().write_to(file_);
 }
 
 void RunLog::on_opl_write(VirtualTime t, uint8_t reg, uint8_t value) {
-    LogLine()
-        .text("{\"event\":\"opl\",\"t\":")
-        .seconds(t)
-        .text(",\"reg\":")
-        .number(reg)
-        .text(",\"val\":")
-        .number(value)
-        .text("}\n")
-        .write_to(file_);
+    LogLine line;
+    line.text(record::opl_event).time(t).field(record::field_reg, reg).field(record::field_val, value);
+    line.end_record().write_to(file_);
 }
 
 void RunLog::on_exit(const ExitView& view) {
     LogLine line;
-    line.text("{\"event\":\"exit\",\"t\":").seconds(view.t).text(",\"code\":").number(view.exit_status);
+    line.text(record::exit_event).time(view.t).field(record::field_code, view.exit_status);
     write_screen(line, view.screen);
-    line.text(",\"timer_divisor\":").number(view.timer_divisor).text("}\n").write_to(file_);
+    line.field(record::field_timer_divisor, view.timer_divisor).end_record().write_to(file_);
     // Out at once for whoever follows the log: a window may hold the last picture long
     // before the file is finished.
     file_.flush();

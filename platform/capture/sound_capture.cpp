@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "platform/capture/capture.h"
+#include "platform/opl2_registers.h"
 
 namespace platform::pc::capture {
 namespace {
+
+namespace opl2 = platform::opl2;
 
 void put_le16(std::vector<uint8_t>& out, uint16_t value) {
     out.push_back(static_cast<uint8_t>(value));
@@ -88,25 +91,14 @@ private:
 
 // ---- DRO ---------------------------------------------------------------------------
 
-// The registers an OPL2 has: the test and timer registers, the composite-sine and
-// note-select register, rhythm control, the five per-operator groups of 18 operators
-// (offsets 0-5, 8-13, 16-21 in each group of 0x20) and the three per-channel groups of
-// 9 channels. A DRO file names registers through a table of at most 128 entries, and
-// writes to register numbers the chip does not have change nothing, so only these 123
-// are recorded.
-constexpr bool is_opl2_register(unsigned reg) {
-    if (reg == 0x01 || reg == 0x02 || reg == 0x03 || reg == 0x04 || reg == 0x08 || reg == 0xBD) return true;
-    const unsigned group = reg & 0xE0;
-    const unsigned offset = reg & 0x1F;
-    const bool operator_group = group == 0x20 || group == 0x40 || group == 0x60 || group == 0x80 || group == 0xE0;
-    if (operator_group) return offset < 0x16 && (offset & 7) < 6;
-    const bool channel_group = (reg & 0xF0) == 0xA0 || (reg & 0xF0) == 0xB0 || (reg & 0xF0) == 0xC0;
-    return channel_group && (reg & 0x0F) < 9;
-}
+// A DRO file names registers through a table of at most 128 entries, and writes to
+// register numbers the chip does not have change nothing, so only the 123 registers an
+// OPL2 has are recorded: the six of the whole chip, the five operator groups of 18
+// operators and the three channel groups of 9 channels.
 
 constexpr size_t dro_register_count = [] {
     size_t count = 0;
-    for (unsigned reg = 0; reg < 256; ++reg) count += is_opl2_register(reg);
+    for (unsigned reg = 0; reg < 256; ++reg) count += opl2::is_register(static_cast<uint8_t>(reg));
     return count;
 }();
 
@@ -115,7 +107,7 @@ constexpr std::array<uint8_t, dro_register_count> dro_code_table = [] {
     std::array<uint8_t, dro_register_count> table{};
     size_t code = 0;
     for (unsigned reg = 0; reg < 256; ++reg)
-        if (is_opl2_register(reg)) table[code++] = static_cast<uint8_t>(reg);
+        if (opl2::is_register(static_cast<uint8_t>(reg))) table[code++] = static_cast<uint8_t>(reg);
     return table;
 }();
 
@@ -160,7 +152,7 @@ public:
 
     void on_opl_write(VirtualTime t, uint8_t reg, uint8_t value) override {
         seen(t);
-        if (!is_opl2_register(reg)) return;
+        if (!opl2::is_register(reg)) return;
         delay_until(t);
         pair(dro_code_of[reg], value);
     }

@@ -11,6 +11,7 @@
 #include "platform/dos/start_up.h"
 #include "platform/dos/text_output.h"
 #include "platform/platform.h"
+#include "platform/run_log_record.h"
 
 namespace platform::dos {
 namespace {
@@ -155,7 +156,7 @@ struct Line {
         return *this;
     }
     Line& mode(uint8_t value) {
-        *this << ",\"mode\":\"0x";
+        *this << run_log::field_mode << "\"0x";
         constexpr char hex_digits[] = "0123456789abcdef";
         text[length++] = hex_digits[value >> 4];
         text[length++] = hex_digits[value & 0xF];
@@ -165,9 +166,9 @@ struct Line {
     Line& screen() {
         mode(probe.mode);
         if (probe.mode == video_mode::graphics_320x200) {
-            *this << ",\"video_crc32\":";
+            *this << run_log::field_video_crc32;
             hex(video_crc(), 8);
-            *this << ",\"dac_crc32\":";
+            *this << run_log::field_dac_crc32;
             hex(dac_crc(), 8);
             if (probe.text_cell_count != 0) {
                 *this << ",\"outside_text_crc32\":";
@@ -220,8 +221,8 @@ void append_and_write_out(const Line<capacity>& line) {
 
 void record_refresh() {
     Record line;
-    line << "{\"event\":\"refresh\",\"n\":" << ++probe.refreshes;
-    line.screen() << "}";
+    line << run_log::refresh_event << run_log::field_n << ++probe.refreshes;
+    line.screen() << run_log::record_end;
     append_and_write_out(line);
 }
 
@@ -257,7 +258,8 @@ void probe_port_write(uint16_t port, uint8_t value) {
     if (port == port::opl_index) probe.opl_index = value;
     if (port == port::opl_data) {
         ShortRecord line;
-        line << "{\"event\":\"opl\",\"reg\":" << probe.opl_index << ",\"val\":" << value << "}";
+        line << run_log::opl_event << run_log::field_reg << probe.opl_index << run_log::field_val << value
+             << run_log::record_end;
         append_and_write_out(line);
     }
     if (port == port::pit_command) probe.timer_bytes_written = 0;
@@ -308,14 +310,14 @@ void probe_interrupt_end() { probe.in_interrupt = false; }
 void probe_tick() {
     probe.in_interrupt = true;
     ShortRecord line;
-    line << "{\"event\":\"tick\",\"n\":" << ++probe.ticks << "}";
+    line << run_log::tick_event << run_log::field_n << ++probe.ticks << run_log::record_end;
     append(line);
 }
 
 void probe_exit(uint8_t exit_status) {
     Record line;
-    line << "{\"event\":\"exit\",\"code\":" << exit_status;
-    line.screen() << ",\"timer_divisor\":" << probe.timer_divisor << "}";
+    line << run_log::exit_event << run_log::field_code << exit_status;
+    line.screen() << run_log::field_timer_divisor << probe.timer_divisor << run_log::record_end;
     append(line);
     Record stacks;
     stacks << "{\"event\":\"stacks\",\"main_bytes\":" << stack_depth(__main_stack_bottom, __main_stack_top)

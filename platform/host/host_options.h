@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/capture/capture.h"
+#include "platform/host/capture_options.h"
 #include "platform/machine/opl_chip.h"
 #include "platform/platform.h"
 #include "platform/window/window.h"
@@ -21,11 +21,7 @@ struct KeyPress {
 
 struct HostOptions {
     bool headless = false;
-    std::string log_path;
-    std::string wav_path;
-    std::string dro_path;
-    std::string video_path;
-    std::vector<capture::PngRequest> pngs;
+    std::vector<CaptureRequest> captures;  // in the order of capture_options()
     std::vector<KeyPress> presses;
     uint32_t memory_bytes = 0x90000;  // 576 KiB of conventional memory free for the heap
     std::string opl_core = opl_cores().front().name;
@@ -37,9 +33,6 @@ struct ParsedOptions {
     HostOptions options;
     std::optional<int> exit_status;  // set where the process ends at once (help, version, error)
 };
-
-// The file captures asked for, each as its option and path, in the order above.
-std::vector<std::pair<std::string, std::string>> capture_files(const HostOptions& options);
 
 // Parses argv; on --help or --version prints to stdout, on an error prints one line to
 // stderr, and then gives the exit status to end with.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -15,9 +16,8 @@
 #include <vector>
 
 #include "platform/capture/capture.h"
-#include "platform/capture/png_capture.h"
-#include "platform/capture/run_log.h"
 #include "platform/capture/stop_wait.h"
+#include "platform/host/console_output.h"
 #include "platform/host/host_options.h"
 #include "platform/host/stop_signals.h"
 #include "platform/machine/machine.h"
@@ -35,32 +35,30 @@ constexpr int interrupted_status = 130;
 
 struct OpenCapture {
     std::unique_ptr<capture::Capture> capture;
-    int64_t png_refresh = 0;  // a --png's refresh, which a stopped run may never reach
+    int64_t refresh = 0;  // a picture's refresh, which a stopped run may never reach; 0: the whole run
 };
 
 // The programs' console lines go to standard error where a capture is written to
 // standard output, so that they never land in the middle of its file.
-std::FILE* console_stream(const HostOptions& options) {
-    for (const auto& file : capture_files(options))
-        if (capture::is_standard_output(file.second)) return stderr;
-    return stdout;
-}
-
-bool asks_for_capture(const HostOptions& options) {
-    return !options.log_path.empty() || !options.wav_path.empty() || !options.dro_path.empty() ||
-           !options.video_path.empty() || !options.pngs.empty();
+std::FILE* console_stream(const HostOptions& options, const ConsoleOutput& standard_output) {
+    for (const auto& request : options.captures)
+        if (capture::is_standard_output(request.path)) return stderr;
+    return standard_output.stream();
 }
 
 std::vector<OpenCapture> open_captures(const HostOptions& options) {
     std::vector<OpenCapture> captures;
-    if (!options.log_path.empty()) captures.push_back({std::make_unique<capture::RunLog>(options.log_path)});
-    for (const auto& request : options.pngs)
-        captures.push_back({std::make_unique<capture::PngCapture>(request), request.refresh});
-    if (!options.wav_path.empty()) captures.push_back({capture::make_wav_capture(options.wav_path)});
-    if (!options.dro_path.empty()) captures.push_back({capture::make_dro_capture(options.dro_path)});
-    if (!options.video_path.empty())
-        captures.push_back({capture::make_video_capture(options.video_path, options.video)});
+    for (const CaptureRequest& request : options.captures)
+        captures.push_back({request.option->open(request, options.video), request.refresh});
     return captures;
+}
+
+// Sound is made only where something takes it: the window of a program that plays any,
+// or a capture with sound.
+bool run_makes_sound(const Program& program, const HostOptions& options, bool in_window) {
+    if (in_window && program.makes_sound) return true;
+    return std::any_of(options.captures.begin(), options.captures.end(),
+                       [](const CaptureRequest& request) { return request.option->takes_sound; });
 }
 
 // Finishes every capture, reporting each failure; false if any failed. A --png of a
@@ -76,7 +74,7 @@ bool finish_captures(const char* name, std::vector<OpenCapture>& captures, bool 
             std::fprintf(stderr, "%s: %s\n", name, error.what());
         } catch (const HostError& error) {
             std::fprintf(stderr, "%s: %s\n", name, error.what());
-            const bool never_reached = run_stopped && open.png_refresh > refreshes;
+            const bool never_reached = run_stopped && open.refresh > refreshes;
             all_finished = all_finished && never_reached;
         }
     }
@@ -85,7 +83,7 @@ bool finish_captures(const char* name, std::vector<OpenCapture>& captures, bool 
 
 // Runs the program on the machine; gives its exit status, or nothing when it was stopped
 // before it ended.
-std::optional<int> run_on(Machine& machine, const Program& program, window::FrontEnd* front_end) {
+std::optional<int> run_on(Machine& machine, const Program& program, front_end::FrontEnd* front_end) {
     MachineScope scope(machine);
     try {
         program.entry();
@@ -121,21 +119,18 @@ void report_default_recording(const char* name, const std::string& path, int64_t
     if (stat(path.c_str(), &info) != 0) return;
     // Frame 0 before the first retrace, then one frame a refresh.
     const double seconds = to_seconds(retrace_start(refreshes + 1));
-    std::fprintf(stderr, "%s: recorded %s: %.1f s, %.1f MB\n", name, path.c_str(), seconds,
+    std::fprintf(stderr, "%s: recorded %s: %.1f s, %.1f MB\n", name, shell_quoted(path).c_str(), seconds,
                  static_cast<double>(info.st_size) / 1e6);
 }
 
 // The console's text goes to standard output, which may have been closed under the run
-// (a pipe whose reader has gone); false, with a line on stderr, when text was lost.
-bool console_output_written(const char* name) {
-    errno = 0;
-    const bool flushed = std::fflush(stdout) == 0;
-    const int flush_error = flushed ? 0 : errno;
-    if (flushed && !std::ferror(stdout)) return true;
-    // A write that failed during the run left no reason; the descriptor's state may.
-    const int error = flush_error ? flush_error : capture::standard_output_error();
-    const std::string why = error ? ": " + capture::failure_reason(error) : "";
-    std::fprintf(stderr, "%s: the console text was lost: standard output could not be written%s\n", name, why.c_str());
+// (a pipe whose reader has gone) or filled (a full disk, a size limit); false, with a
+// line on stderr giving the system's reason, when text was lost.
+bool console_output_written(const char* name, ConsoleOutput& standard_output) {
+    const std::string why = standard_output.lost_because();
+    if (why.empty()) return true;
+    std::fprintf(stderr, "%s: the console text was lost: standard output could not be written: %s\n", name,
+                 why.c_str());
     return false;
 }
 
@@ -151,16 +146,20 @@ void hold_standard_descriptors() {
 }
 
 int run_on_host(const Program& program, int argc, char** argv) {
+    handle_signals(program.name);
     hold_standard_descriptors();
     const ParsedOptions parsed = parse_host_options(program, argc, argv);
+    // A stop while the options were checked ends the run before anything is made.
+    if (stop_signal_received()) return interrupted_status;
     if (parsed.exit_status) return *parsed.exit_status;
     HostOptions options = parsed.options;
     if (options.headless) warn_of_window_options(program.name, options);
 
-    Machine machine(MachineConfig{options.memory_bytes, console_stream(options)});
-    const StopSignals signals(machine, program.name);
+    ConsoleOutput standard_output;
+    Machine machine(MachineConfig{options.memory_bytes, console_stream(options, standard_output)});
+    const StopSignals signals(machine);
     std::vector<OpenCapture> captures;
-    std::unique_ptr<window::FrontEnd> front_end;
+    std::unique_ptr<front_end::FrontEnd> front_end;
     bool records_itself = false;
     try {
         if (!options.headless) {
@@ -171,17 +170,17 @@ int run_on_host(const Program& program, int argc, char** argv) {
                              why_not.c_str());
                 // Without a display and without captures the run records itself, so
                 // that there is always something to watch.
-                if (!asks_for_capture(options)) {
-                    options.video_path = capture::next_default_recording_path(program.name);
+                if (options.captures.empty()) {
+                    options.captures.push_back(
+                        {&capture_option("--video"), capture::next_default_recording_path(program.name)});
                     records_itself = true;
-                    std::fprintf(stderr, "%s: recording to %s\n", program.name, options.video_path.c_str());
+                    std::fprintf(stderr, "%s: recording to %s\n", program.name,
+                                 shell_quoted(options.captures.back().path).c_str());
                 }
             }
         }
         captures = open_captures(options);
-        // Sound is made only where something takes it: the window of a program that
-        // plays any, or a capture with sound.
-        if ((front_end && program.makes_sound) || !options.wav_path.empty() || !options.video_path.empty())
+        if (run_makes_sound(program, options, front_end != nullptr))
             machine.set_opl_chip(make_opl_chip(options.opl_core));
     } catch (const HostError& error) {
         std::fprintf(stderr, "%s: %s\n", program.name, error.what());
@@ -201,13 +200,14 @@ int run_on_host(const Program& program, int argc, char** argv) {
 
     const bool captures_finished = finish_captures(program.name, captures, !ended, refreshes);
     captures.clear();
-    if (captures_finished && records_itself) report_default_recording(program.name, options.video_path, refreshes);
-    if (options.headless && !asks_for_capture(options))
+    if (captures_finished && records_itself)
+        report_default_recording(program.name, options.captures.back().path, refreshes);
+    if (options.headless && options.captures.empty())
         std::fprintf(stderr,
                      "%s: nothing was recorded: a headless run keeps only what a capture writes "
                      "(--video FILE, --wav FILE, --png N:FILE, --log FILE; see --help)\n",
                      program.name);
-    const bool console_written = console_output_written(program.name);
+    const bool console_written = console_output_written(program.name, standard_output);
     if (!captures_finished || !console_written) return host_error_status;
     return interrupted ? interrupted_status : *ended;
 }

@@ -38,7 +38,7 @@ std::unique_ptr<OplChip> make_opl_chip(std::string_view core) {
     const auto* found =
         std::find_if(std::begin(cores), std::end(cores), [&](const OplCore& c) { return c.name == core; });
     if (found == std::end(cores))
-        throw HostError("unknown --opl core '" + std::string(core) + "': use " + opl_core_names(false));
+        throw HostError("unknown --opl core " + shell_quoted(core) + ": use " + opl_core_names(false));
     return found->make();
 }
 

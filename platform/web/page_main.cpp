@@ -10,6 +10,7 @@
 #include "intro/intro.h"
 #include "platform/machine/machine.h"
 #include "platform/platform.h"
+#include "platform/programs.h"
 #include "platform/web/page_front_end.h"
 #include "trails/trails.h"
 
@@ -17,9 +18,16 @@ namespace {
 
 using namespace platform;
 
-// In the order of the page's choice of program.
-constexpr Program programs[] = {
-    {"intro", intro::intro_main}, {"flag", flag::flag_main}, {"trails", trails::trails_main}};
+// In the order of the page's choice of program, which is the list's.
+constexpr Program programs[] = {{listed_program("intro"), intro::intro_main},
+                                {listed_program("flag"), flag::flag_main},
+                                {listed_program("trails"), trails::trails_main}};
+static_assert([] {
+    if (std::size(programs) != std::size(program_names)) return false;
+    for (size_t i = 0; i < std::size(programs); ++i)
+        if (!same_name(programs[i].name, program_names[i])) return false;
+    return true;
+}());
 
 pc::Machine& page_machine() {
     // Text-mode console output has no place on the page.
@@ -43,13 +51,17 @@ EMSCRIPTEN_KEEPALIVE void page_run(int program, int pause_at) {
     if (program < 0 || program >= static_cast<int>(std::size(programs))) return;
     pc::Machine& machine = page_machine();
     machine.set_opl_chip(pc::make_default_opl_chip());
-    web::PageFrontEnd front_end(machine, pause_at);
+    web::PageFrontEnd front_end(machine, programs[program].name, pause_at);
     machine.add_observer(&front_end);
     const pc::MachineScope scope(machine);
     programs[program].entry();
     machine.terminate(0);
 }
 
-// The page drops the run: its keys go elsewhere from now on.
-EMSCRIPTEN_KEEPALIVE void page_stop() { web::stop_key_events(); }
+// The page drops the run: its keys and buttons go elsewhere from now on.
+EMSCRIPTEN_KEEPALIVE void page_stop() { web::stop_page_events(); }
+
+// The page's Pause (Play while paused) and Step buttons.
+EMSCRIPTEN_KEEPALIVE void page_pause_or_play() { web::pause_or_play(); }
+EMSCRIPTEN_KEEPALIVE void page_step() { web::step(); }
 }

@@ -1,6 +1,7 @@
 #include "tests/boot/booted_pc.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <sys/wait.h>
 
@@ -106,6 +107,11 @@ std::string BootedPc::end_line() const {
 std::string BootedPc::file_contents() const {
     const std::string output = debug_output();
     return output.substr(0, std::min(end_line_start(output), output.size()));
+}
+
+uint32_t crc32_of(const std::string& bytes) {
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
 std::string report_field(const std::string& end_line, const std::string& key) {

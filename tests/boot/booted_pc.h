@@ -77,6 +77,9 @@ protected:
     pid_t pid_ = -1;
 };
 
+// zlib's CRC-32 of the bytes: the one the image tool records.
+uint32_t crc32_of(const std::string& bytes);
+
 // The value of KEY=VALUE in the loader's exit line ("" when absent).
 std::string report_field(const std::string& end_line, const std::string& key);
 

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -243,11 +241,6 @@ bool is_blank(const std::string& picture) {
     return true;
 }
 
-uint32_t crc_of(const std::string& bytes) {
-    return static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
-}
-
 // Every refresh picture of the host's flag, by the CRC of the 6-bit colours of its first
 // columns: the refresh numbers that show it.
 std::map<uint32_t, std::vector<int>> host_flag_pictures(const std::string& dir, int columns) {
@@ -263,7 +256,7 @@ std::map<uint32_t, std::vector<int>> host_flag_pictures(const std::string& dir, 
         std::string colours;
         for (int y = 0; y < picture.height; ++y)
             for (int x = 0; x < columns; ++x) colours.append(picture.at(x, y).begin(), picture.at(x, y).end());
-        pictures[crc_of(colours)].push_back(n);
+        pictures[boot_test::crc32_of(colours)].push_back(n);
     }
     return pictures;
 }
@@ -286,7 +279,7 @@ TEST_P(ShippedTest, FlagShowsTheHostsPicturesInOrderAndEndsWithCodeZero) {
             if (!pc->end_line().empty()) return true;
             const std::string picture = undoubled(pc->screen(), pc->picture_columns());
             if (is_blank(picture)) return false;
-            const auto found = host.find(crc_of(picture));
+            const auto found = host.find(boot_test::crc32_of(picture));
             if (found == host.end()) {
                 ++other_pictures;
                 return false;

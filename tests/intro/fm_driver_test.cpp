@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/opl2_registers.h"
 #include "tests/intro/sound_fixture.h"
 
 namespace {
@@ -12,6 +13,11 @@ namespace {
 using namespace sound_test;
 using platform::port::opl_data;
 using platform::port::opl_index;
+
+TEST(OperatorOffsets, AreTheRegisterMapsModulatorOffsets) {
+    for (uint8_t channel = 0; channel < platform::opl2::channel_count; ++channel)
+        EXPECT_EQ(intro::OperatorOffsets[channel], platform::opl2::modulator_offset(channel)) << int{channel};
+}
 
 TEST_F(SoundTest, EveryWriteIsIndexSixReadsDataThirtyFiveReads) {
     intro::fm_write(0xA3, 0x5C);

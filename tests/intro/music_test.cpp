@@ -42,11 +42,12 @@ struct NoteStart {
 
 std::vector<NoteStart> note_starts(const std::vector<std::vector<OplWrite>>& ticks, int channel) {
     std::vector<NoteStart> starts;
+    const auto ch = static_cast<uint8_t>(channel);
     for (size_t tick = 1; tick < ticks.size(); ++tick) {
         uint8_t low = 0;
         for (const auto& w : ticks[tick]) {
-            if (w.reg == opl2::frequency_low + channel) low = w.value;
-            if (w.reg == opl2::key_block_frequency + channel && opl2::key_on(w.value))
+            if (w.reg == opl2::channel_register(opl2::frequency_low, ch)) low = w.value;
+            if (w.reg == opl2::channel_register(opl2::key_block_frequency, ch) && opl2::key_on(w.value))
                 starts.push_back({static_cast<int>(tick),
                                   static_cast<uint16_t>(opl2::block_and_frequency_high(w.value) << 8 | low)});
         }
@@ -105,7 +106,8 @@ TEST_F(MusicTest, VoicesStartNotesOnTheirListsRhythm) {
     EXPECT_EQ(arpeggio[3].word, 0x0663);
     for (const auto& tick : ticks)
         for (const auto& w : tick)
-            EXPECT_FALSE((w.reg == opl2::key_block_frequency + 1 || w.reg == opl2::key_block_frequency + 3) &&
+            EXPECT_FALSE(opl2::is_key_block_frequency(w.reg) &&
+                         (opl2::channel_offset(w.reg) == 1 || opl2::channel_offset(w.reg) == 3) &&
                          !opl2::key_on(w.value));
 }
 

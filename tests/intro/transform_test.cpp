@@ -45,6 +45,9 @@ TEST_F(TransformTest, ProjectsThroughTheCameraWithTruncatingArithmetic) {
         // X = 1227000 >> 7 = 9585, Y = −1240000 >> 7 = −9688 (towards minus infinity),
         // 958500 ÷ −4700 = −203 and −968800 ÷ −4700 = 206 (towards zero).
         {"rolled camera", 1000, -15000, 256, {6000, 2000, 4000}, -43, 306, 5000},
+        // Z = 299, so D = 1 and the shift's rounding reaches the screen whole:
+        // X = −69 >> 7 = −1 and Y = −167 >> 7 = −2, where truncating would give 0 and −1.
+        {"rolled camera, divisor 1", 0, -15000, 256, {-1, 14999, -701}, 60, -100, 299},
         {"depth beyond 16 bits", 0, -15000, 0, {0, 15000, 64656}, 160, 100, 120},
         // qx = 2 320 000 ÷ −2000 = −1160: column −1000, the same value as the mark.
         {"quotient of −1160", 0, -15000, 0, {23200, 15000, 1300}, -1000, 100, 2300},

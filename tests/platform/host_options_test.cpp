@@ -4,20 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
+using platform::pc::host::HostOptions;
 using platform::pc::host::parse_host_options;
 using platform::pc::host::ParsedOptions;
 
-ParsedOptions parse(std::vector<std::string> args) {
-    args.insert(args.begin(), "intro");
+ParsedOptions parse(std::vector<std::string> args, const std::string& argv0 = "intro") {
+    args.insert(args.begin(), argv0);
     std::vector<const char*> argv;
     argv.reserve(args.size());
     for (const auto& arg : args) argv.push_back(arg.c_str());
@@ -25,16 +29,32 @@ ParsedOptions parse(std::vector<std::string> args) {
                               argv.data());
 }
 
+// The line a parse says on stderr, and its status.
+struct Said {
+    std::optional<int> status;
+    std::string line;
+};
+Said parse_saying(const std::vector<std::string>& args, const std::string& argv0 = "intro") {
+    testing::internal::CaptureStderr();
+    const auto status = parse(args, argv0).exit_status;
+    return {status, testing::internal::GetCapturedStderr()};
+}
+
+// The captures come in the table's order (as --help lists them), each option's in the
+// order given.
 TEST(HostOptions, CapturesAndPressesAreParsed) {
-    const ParsedOptions parsed = parse({"--headless", "--log", "a.jsonl", "--png", "12:a.png", "--png", "600:b.png",
-                                        "--press", "3:0x01", "--press", "9:0x81", "--memory", "100000"});
+    const ParsedOptions parsed =
+        parse({"--headless", "--png", "600:b.png", "--wav", "a.wav", "--log", "a.jsonl", "--png", "12:a.png", "--press",
+               "3:0x01", "--press", "9:0x81", "--memory", "100000"});
     ASSERT_FALSE(parsed.exit_status);
     const auto& o = parsed.options;
     EXPECT_TRUE(o.headless);
-    EXPECT_EQ(o.log_path, "a.jsonl");
-    ASSERT_EQ(o.pngs.size(), 2u);
-    EXPECT_EQ(o.pngs[1].refresh, 600);
-    EXPECT_EQ(o.pngs[1].path, "b.png");
+    std::vector<std::string> captures;
+    for (const auto& request : o.captures)
+        captures.push_back(std::string(request.option->name) + " " + std::to_string(request.refresh) + " " +
+                           request.path);
+    EXPECT_EQ(captures,
+              (std::vector<std::string>{"--log 0 a.jsonl", "--png 600 b.png", "--png 12 a.png", "--wav 0 a.wav"}));
     ASSERT_EQ(o.presses.size(), 2u);
     EXPECT_EQ(o.presses[0].refresh, 3);
     EXPECT_EQ(o.presses[0].scan_code, 0x01);
@@ -43,6 +63,39 @@ TEST(HostOptions, CapturesAndPressesAreParsed) {
     EXPECT_EQ(parse({"--memory", "0x10000"}).options.memory_bytes, 0x10000u);
     EXPECT_EQ(parse({"--scale", "3"}).options.window.scale, 3u);
     EXPECT_EQ(parse({"--video-size", "640x480"}).options.video.height, 480u);
+    EXPECT_EQ(parse({"--opl", "ym3812"}).options.opl_core, "ym3812");
+}
+
+// Each range is accepted at both of its ends; the values just past them are refused in
+// UsageErrorsEndWithStatusTwo.
+TEST(HostOptions, EachRangeIsAcceptedAtBothEnds) {
+    struct Case {
+        std::vector<std::string> args;
+        std::function<uint64_t(const HostOptions&)> value;
+        uint64_t expected;
+    };
+    const auto memory = [](const HostOptions& o) { return o.memory_bytes; };
+    const auto scale = [](const HostOptions& o) { return o.window.scale; };
+    const auto video = [](const HostOptions& o) { return o.video.width * 10000ull + o.video.height; };
+    const auto press = [](const HostOptions& o) { return o.presses.at(0).refresh * 1000 + o.presses.at(0).scan_code; };
+    const auto png = [](const HostOptions& o) { return static_cast<uint64_t>(o.captures.at(0).refresh); };
+    const std::vector<Case> cases{
+        {{"--memory", "0"}, memory, 0},
+        {{"--memory", "589824"}, memory, 589824},
+        {{"--memory", "0x90000"}, memory, 589824},
+        {{"--scale", "1"}, scale, 1},
+        {{"--scale", "16"}, scale, 16},
+        {{"--video-size", "320x240"}, video, 3200240},
+        {{"--video-size", "7680x4320"}, video, 76804320},
+        {{"--press", "1:0x00"}, press, 1000},
+        {{"--press", "2:0xFF"}, press, 2255},
+        {{"--png", "1:a.png"}, png, 1},
+    };
+    for (const auto& c : cases) {
+        const ParsedOptions parsed = parse(c.args);
+        ASSERT_FALSE(parsed.exit_status) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(c.value(parsed.options), c.expected) << c.args[0] << " " << c.args[1];
+    }
 }
 
 TEST(HostOptions, UsageErrorsEndWithStatusTwo) {
@@ -57,6 +110,8 @@ TEST(HostOptions, UsageErrorsEndWithStatusTwo) {
         {"--press", "0:0x01"},
         {"--memory", "-1"},
         {"--memory", "2000000"},
+        {"--memory", "589825"},
+        {"--memory", "0x90001"},
         {"--opl", "fm"},
         {"--video-size", "1280"},
         {"--scale", "0"},
@@ -66,6 +121,11 @@ TEST(HostOptions, UsageErrorsEndWithStatusTwo) {
         {"--memory", " 100000"},
         {"--scale", "17"},
         {"--scale", "2x"},
+        {"--video-size", "318x240"},
+        {"--video-size", "320x238"},
+        {"--video-size", "7682x4320"},
+        {"--video-size", "7680x4322"},
+        {"--video-size", "321x240"},
         {"--video-size", "-4294966976x240"},
         {"--video-size", " 320x 240"},
         {"--video-size", "320x240 "},
@@ -130,6 +190,77 @@ TEST(HostOptions, EmptyValuesAndHugeNumbersAreRefusedWithTheReason) {
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
         EXPECT_EQ(said.find("not a number"), std::string::npos) << said;
     }
+}
+
+// What the option library would take wrongly, or say in words of its own, is refused in
+// one line that names the likely option or what to write: a word after one dash (read as
+// -h and letters, it printed the help and ended with 0), a value that is an option (it
+// became a file named --headless), a value missing or given twice, a flag given a value.
+TEST(HostOptions, MisusedArgumentsAreRefusedInOneLineThatSaysWhatToWrite) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const std::vector<Case> cases{
+        {{"-headless", "--log", "z.jsonl"}, "'-headless' is not an option: did you mean --headless?"},
+        {{"-help"}, "'-help' is not an option: did you mean --help?"},
+        {{"--log", "a.jsonl", "-hedless"}, "did you mean --headless?"},
+        {{"--png", "5:a.png", "-headless"}, "'-headless' is not an option: did you mean --headless?"},
+        {{"-log=a.jsonl"}, "did you mean --log?"},
+        {{"-hx"}, "'-hx' is not an option: options start with two dashes"},
+        {{"--headles"}, "unexpected argument '--headles': did you mean --headless?"},
+        {{"stray", "words"}, "unexpected arguments 'stray' 'words'"},
+        {{"--log", "--headless"},
+         "--log needs a file name; to name a file that starts with a dash, write ./--headless"},
+        {{"--wav", "-h"}, "--wav needs a file name; to name a file that starts with a dash, write ./-h"},
+        {{"--video", "-headless"},
+         "--video needs a file name; to name a file that starts with a dash, write ./-headless"},
+        {{"--png", "--help"}, "--png needs a value (N:FILE), not the option --help"},
+        {{"--memory", "--scale", "2"}, "--memory needs a value (BYTES), not the option --scale"},
+        {{"--headless", "--dro"}, "--dro needs a file name"},
+        {{"--log", "--"}, "--log needs a file name; to name a file that starts with a dash, write ./--"},
+        {{"--log="}, "--log needs a file name"},
+        {{"--log", "a", "--log", "b"}, "--log is given 2 times: give it once"},
+        {{"--scale", "1", "--scale", "2", "--scale", "3"}, "--scale is given 3 times: give it once"},
+        {{"--headless=1"}, "--headless takes no value"},
+        {{"--opl", "fm"}, "--opl: there is no core 'fm': use nuked (default) or ym3812"},
+        {{"--png", "x\n:a.png"}, "got $'x\\n:a.png'"},
+        {{"--press", "1:\x1b[2J"}, "got $'1:\\e[2J'"},
+    };
+    for (const auto& c : cases) {
+        const Said said = parse_saying(c.args);
+        EXPECT_EQ(said.status, 2) << c.args[0];
+        EXPECT_NE(said.line.find(c.said), std::string::npos) << said.line;
+        EXPECT_EQ(said.line.find('\n'), said.line.size() - 1) << said.line;
+        for (const char* raw : {"required", "{", "The following", "Could not convert"})
+            EXPECT_EQ(said.line.find(raw), std::string::npos) << said.line;
+    }
+}
+
+// A usage error ends with the help the user can type: the launcher's form where one set
+// it (run.sh), else the program as it was started, quoted where the shell needs it.
+TEST(HostOptions, UsageErrorsNameTheHelpAsTheUserTypesIt) {
+    EXPECT_NE(parse_saying({"-x"}, "intro").line.find("(see intro --help)"), std::string::npos);
+    EXPECT_NE(parse_saying({"-x"}, "build/intro/intro").line.find("(see build/intro/intro --help)"), std::string::npos);
+    EXPECT_NE(parse_saying({"-x"}, "/opt/my pc/intro").line.find("(see '/opt/my pc/intro' --help)"), std::string::npos);
+    ASSERT_EQ(setenv("PC_LAUNCHER", "./run.sh", 1), 0);
+    const Said launched = parse_saying({"-x"}, "/home/me/.cache/pc-programs/1/release/intro/intro");
+    const Said misplaced = parse_saying({"--headless", "trails"});
+    unsetenv("PC_LAUNCHER");
+    EXPECT_NE(launched.line.find("(see ./run.sh intro --help)"), std::string::npos) << launched.line;
+    EXPECT_NE(misplaced.line.find("the program's name comes first (./run.sh trails OPTIONS)"), std::string::npos)
+        << misplaced.line;
+}
+
+// The help gives each option's value in the project's words, and is answered whatever
+// else is wrong on the line.
+TEST(HostOptions, HelpIsAnsweredBeforeTheOtherOptionsAreChecked) {
+    testing::internal::CaptureStdout();
+    const auto status = parse({"--memory", "lots", "--help"}).exit_status;
+    const std::string help = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(help.find("--opl CORE "), std::string::npos) << help;
+    EXPECT_EQ(help.find('{'), std::string::npos) << help;
 }
 
 TEST(HostOptions, HelpAndVersionEndWithStatusZero) {

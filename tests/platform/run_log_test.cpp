@@ -1,6 +1,7 @@
 // The run log's CRCs: the folded CRC-32 gives zlib's values for every length and
-// alignment, and the video CRC reused for a picture that did not change equals the CRC
-// computed in full, however pictures repeat, change back or change by one byte.
+// alignment, the DAC's is zlib's over its entries' red, green and blue bytes, and the
+// video CRC reused for a picture that did not change equals the CRC computed in full,
+// however pictures repeat, change back or change by one byte.
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -10,6 +11,7 @@
 
 #include "platform/capture/crc32.h"
 #include "platform/capture/run_log.h"
+#include "platform/machine/default_palette.h"
 
 namespace {
 
@@ -31,6 +33,25 @@ TEST(Crc32, GivesZlibsValuesForEveryLengthAndAlignment) {
     const std::vector<uint8_t> zeros(frame_bytes, 0), ones(frame_bytes, 0xFF);
     EXPECT_EQ(capture::crc32_of(zeros.data(), zeros.size()), zlib_crc(zeros.data(), zeros.size()));
     EXPECT_EQ(capture::crc32_of(ones.data(), ones.size()), zlib_crc(ones.data(), ones.size()));
+}
+
+uint32_t zlib_crc(const std::vector<uint8_t>& bytes) {
+    return static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+TEST(DacCrc32, IsZlibsCrcOfEachEntrysRedGreenAndBlueInEntryOrder) {
+    // Three parts that differ in every entry, so that a byte of the wrong part, or of
+    // the wrong entry, changes the CRC.
+    Palette dac{};
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 256; ++i) {
+        dac[i] = {static_cast<uint8_t>(i & 63), static_cast<uint8_t>((i * 5 + 17) & 63),
+                  static_cast<uint8_t>(63 - (i * 3 & 63))};
+        bytes.insert(bytes.end(), {dac[i].red, dac[i].green, dac[i].blue});
+    }
+    EXPECT_EQ(capture::dac_crc32(dac), zlib_crc(bytes));
+    // The default palette, which every mode set loads: zlib's crc32 of its 768 bytes.
+    EXPECT_EQ(capture::crc32_text(capture::dac_crc32(default_vga_palette())), "ff44cf88");
 }
 
 TEST(VideoCrcCache, EveryRefreshGetsTheCrcOfItsOwnPicture) {

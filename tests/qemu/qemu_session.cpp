@@ -120,4 +120,6 @@ std::string Session::text_screen() {
     return text;
 }
 
+bool Session::halted() { return monitor("info registers").find("HLT=1") != std::string::npos; }
+
 }  // namespace qemu_test

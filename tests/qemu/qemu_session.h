@@ -38,6 +38,8 @@ public:
     std::vector<uint8_t> read_memory(uint32_t address, uint32_t size);
     // The characters of the 80 × 25 text screen, row after row.
     std::string text_screen();
+    // Whether the processor is halted, as the loader leaves it after a report.
+    bool halted();
 
 private:
     std::string monitor(const std::string& command);

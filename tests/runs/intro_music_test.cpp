@@ -48,7 +48,8 @@ std::vector<int64_t> key_ons(const std::map<int64_t, std::vector<Write>>& ticks,
     std::vector<int64_t> starts;
     for (auto it = ticks.lower_bound(from); it != ticks.end() && it->first <= to; ++it)
         for (const auto& w : it->second)
-            if (w.reg == opl2::key_block_frequency + channel && opl2::key_on(static_cast<uint8_t>(w.value)))
+            if (w.reg == opl2::channel_register(opl2::key_block_frequency, static_cast<uint8_t>(channel)) &&
+                opl2::key_on(static_cast<uint8_t>(w.value)))
                 starts.push_back(it->first);
     return starts;
 }

@@ -1,12 +1,15 @@
 // Whole headless runs of intro: the run log's shape, its repeatability, and Esc.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
 
 #include "tests/support/program_run.h"
+#include "tests/support/still_screen_picture.h"
 
 namespace {
 
@@ -15,28 +18,47 @@ using test_support::run_program;
 
 constexpr double refresh_seconds = 359200.0 / 25175000.0;
 
+// zlib's CRC-32 of a picture, as the run log writes it: 8 lowercase hex digits.
+std::string picture_crc(const std::vector<uint8_t>& picture) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08lx", crc32(0, picture.data(), static_cast<uInt>(picture.size())));
+    return text;
+}
+
 TEST(IntroRun, RefreshRecordsFollowTheRetraceClockAndTheExitRecordIsLast) {
     const ProgramRun run = run_program(INTRO_BINARY, {"--headless"});
     ASSERT_EQ(run.exit_status, 0) << run.standard_error;
     const auto refreshes = run.events("refresh");
     ASSERT_GE(refreshes.size(), 1000u);
+    auto is_crc_text = [](const nlohmann::json& value) {
+        const std::string text = value.get<std::string>();
+        return text.size() == 8 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+    };
     for (size_t i = 0; i < refreshes.size(); ++i) {
         const auto& r = refreshes[i];
         ASSERT_EQ(r.at("n"), i + 1);
         ASSERT_NEAR(r.at("t").get<double>(), static_cast<double>(i + 1) * refresh_seconds, 1e-9);
-        if (r.at("mode") == "0x13") {
-            ASSERT_EQ(r.at("video_crc32").get<std::string>().size(), 8u);
-            ASSERT_EQ(r.at("dac_crc32").get<std::string>().size(), 8u);
-        } else {
-            ASSERT_FALSE(r.contains("video_crc32"));
-        }
+        // From the mode set before the title to the closing screen's end, every retrace
+        // finds mode 0x13.
+        ASSERT_EQ(r.at("mode"), "0x13") << "refresh " << i + 1;
+        ASSERT_TRUE(is_crc_text(r.at("video_crc32"))) << r.dump();
+        ASSERT_TRUE(is_crc_text(r.at("dac_crc32"))) << r.dump();
     }
+    // The first refresh shows the title and the last the closing screen, both in the
+    // default palette (zlib's CRC-32 of its 768 bytes, red, green and blue of each entry).
+    const std::string default_palette_crc = "ff44cf88";
+    EXPECT_EQ(refreshes.front().at("video_crc32"), picture_crc(still_screen_picture(test_support::title_texts)));
+    EXPECT_EQ(refreshes.front().at("dac_crc32"), default_palette_crc);
+    EXPECT_EQ(refreshes.back().at("video_crc32"), picture_crc(still_screen_picture(test_support::closing_texts)));
+    EXPECT_EQ(refreshes.back().at("dac_crc32"), default_palette_crc);
+
     const auto& exit = run.last();
     EXPECT_EQ(exit.at("event"), "exit");
     EXPECT_EQ(exit.at("code"), 0);
     EXPECT_EQ(exit.at("mode"), "0x03");
     EXPECT_FALSE(exit.contains("video_crc32"));
-    EXPECT_TRUE(exit.contains("timer_divisor"));
+    EXPECT_FALSE(exit.contains("dac_crc32"));
+    EXPECT_EQ(exit.at("timer_divisor"), 59659);
     EXPECT_EQ(exit.at("t"), refreshes.back().at("t"));  // ends without a further wait
 }
 

@@ -283,8 +283,8 @@ TEST(VideoRun, WithoutADisplayOrCapturesEachRunRecordsItselfToTheNextFreeNumbere
     for (const char* name : {"intro-1.mp4", "intro-2.mp4"}) {
         const Finished ran = run(bare);
         ASSERT_EQ(ran.status, 0) << ran.err;
-        EXPECT_NE(ran.err.find(std::string("recording to ") + name), std::string::npos) << ran.err;
-        EXPECT_NE(ran.err.find(std::string("recorded ") + name + ": 30.3 s, "), std::string::npos) << ran.err;
+        EXPECT_NE(ran.err.find(std::string("recording to '") + name + "'\n"), std::string::npos) << ran.err;
+        EXPECT_NE(ran.err.find(std::string("recorded '") + name + "': 30.3 s, "), std::string::npos) << ran.err;
         EXPECT_FALSE(probe(folder / name).is_null()) << name;
     }
     EXPECT_TRUE(read_file(folder / "intro-1.mp4") == read_file(folder / "intro-2.mp4"));

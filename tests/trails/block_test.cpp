@@ -92,6 +92,46 @@ TEST(BlockPath, AfterEveryMoveXStaysIn30To271AndYIn21To172) {
     for (size_t frame = 1; frame < path.size(); ++frame) ASSERT_NE(path[frame].steered.vx, -1) << frame;
 }
 
+// Each rule at its threshold, where it does not fire, and one past it, where it does;
+// legs 1 to 3 set their velocities on every frame, whatever they were.
+TEST(BlockRules, EachRuleFiresOnePastItsThresholdAndNotAtIt) {
+    struct Case {
+        const char* what;
+        SmearBlock before;
+        int16_t state, vx, vy;
+        uint8_t colour_offset;
+    };
+    const Case cases[] = {
+        {"x 309", {.x = 309, .y = 100, .vx = 1, .vy = 2, .state = 0}, 0, 1, 2, 0},
+        {"x 310 turns left", {.x = 310, .y = 100, .vx = 1, .vy = 2, .state = 0}, 0, -1, 2, 0},
+        {"y 170", {.x = 150, .y = 170, .vx = 1, .vy = 2, .state = 0}, 0, 1, 2, 0},
+        {"y 171 turns up", {.x = 150, .y = 171, .vx = 1, .vy = 2, .state = 0}, 0, 1, -2, 0},
+        {"x 100 at y 22", {.x = 100, .y = 22, .vx = 1, .vy = 2, .state = 0}, 0, 1, 2, 0},
+        {"x 101 at y 23", {.x = 101, .y = 23, .vx = 1, .vy = 2, .state = 0}, 0, 1, 2, 0},
+        {"x 101 at y 22 starts leg 1", {.x = 101, .y = 22, .vx = 1, .vy = 2, .state = 0}, 1, -2, 1, 0},
+        {"leg 1 at x 32", {.x = 32, .y = 100, .state = 1}, 1, -2, 1, 0},
+        {"leg 1 at x 31 starts leg 2", {.x = 31, .y = 100, .state = 1}, 2, 1, 0, 0},
+        {"leg 2 at x 270", {.x = 270, .y = 120, .state = 2}, 2, 1, 0, 0},
+        {"leg 2 at x 271 starts leg 3", {.x = 271, .y = 120, .state = 2}, 3, -2, -1, 0},
+        {"leg 3 at y 24", {.x = 150, .y = 24, .state = 3}, 3, -2, -1, 0},
+        {"leg 3 at y 23 returns to leg 0", {.x = 150, .y = 23, .state = 3}, 0, 1, 2, 128},
+        {"and turns the colour offset back", {.x = 150, .y = 23, .state = 3, .colour_offset = 128}, 0, 1, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        trails_state = {};
+        trails_state.smear_block = c.before;
+        trails::steer_block();
+        const SmearBlock& b = trails_state.smear_block;
+        EXPECT_EQ(b.state, c.state);
+        EXPECT_EQ(b.vx, c.vx);
+        EXPECT_EQ(b.vy, c.vy);
+        EXPECT_EQ(b.colour_offset, c.colour_offset);
+        EXPECT_EQ(b.x, c.before.x);  // steering leaves the position to the move
+        EXPECT_EQ(b.y, c.before.y);
+    }
+}
+
 // A rule that enters a state is followed by the later rules of the same frame.
 TEST(BlockRules, AStateEnteredByOneRuleIsActedOnByTheLaterOnesAtOnce) {
     trails_state = {};
