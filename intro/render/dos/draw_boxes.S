@@ -99,7 +99,8 @@ next_box:
     incw KEPT(%bp)
 
 // The eight triangles: each row of face_corners the byte offsets of its corners'
-// records, and whether the face's colour follows it.
+// records; a face's colour follows each second row, the rows being 4 bytes from a start
+// at a multiple of 8.
 4:  movw $face_corners, FACE(%bp)
 next_triangle:
     movw FACE(%bp), %si
@@ -116,14 +117,13 @@ next_triangle:
     popw %bx
     call *TARGET(%bp)
     movw %sp, %bp
-    movw FACE(%bp), %si
     addw $4, FACE(%bp)
-    cmpb $0, 3(%si)
-    je next_triangle
+    testb $4, FACE(%bp)
+    jnz next_triangle
     // The next face's colour, in both bytes (8-bit, as face_colour wraps).
     incb COLOUR(%bp)
     incb COLOUR + 1(%bp)
-    cmpw $face_corners_end - 4, %si
+    cmpw $face_corners_end, FACE(%bp)
     jne next_triangle
 
     addw $ENTRY_BYTES, ENTRY(%bp)
@@ -195,16 +195,17 @@ sort_list:
 // FaceTable (intro/render/depth_order.h): corners 5, 4, 6 and 6, 4, 7 the top, 7, 4, 0
 // and 0, 3, 7 the −x side, 6, 7, 3 and 3, 2, 6 the near face, 6, 2, 1 and 1, 5, 6 the
 // +x side.
-.macro FACE_CORNERS a, b, c, face_done
-    .byte SCREEN_BYTES * \a, SCREEN_BYTES * \b, SCREEN_BYTES * \c, \face_done
+.macro FACE_CORNERS a, b, c
+    .byte SCREEN_BYTES * \a, SCREEN_BYTES * \b, SCREEN_BYTES * \c, 0
 .endm
+    .balign 8
 face_corners:
-    FACE_CORNERS 5, 4, 6, 0
-    FACE_CORNERS 6, 4, 7, 1
-    FACE_CORNERS 7, 4, 0, 0
-    FACE_CORNERS 0, 3, 7, 1
-    FACE_CORNERS 6, 7, 3, 0
-    FACE_CORNERS 3, 2, 6, 1
-    FACE_CORNERS 6, 2, 1, 0
-    FACE_CORNERS 1, 5, 6, 1
+    FACE_CORNERS 5, 4, 6
+    FACE_CORNERS 6, 4, 7
+    FACE_CORNERS 7, 4, 0
+    FACE_CORNERS 0, 3, 7
+    FACE_CORNERS 6, 7, 3
+    FACE_CORNERS 3, 2, 6
+    FACE_CORNERS 6, 2, 1
+    FACE_CORNERS 1, 5, 6
 face_corners_end:

@@ -26,9 +26,6 @@
 //   ends first: the row loop counts rows and tests no end.
 // - Columns are kept without the bias of 10000: stepping is addition modulo 2^16, so
 //   the column the C++ code gets by taking the bias off comes out directly.
-// - An edge with 1 ≤ dy ≤ 16383 and remainder2 ≥ 0 steps in exact integer arithmetic:
-//   its error term stays within −2 dy to −1, so `rows` steps are one division
-//   (advance_edge); rows above the frame are passed over that way.
 // - A triangle whose corners lie within 16383 rows, within 32767 columns of each other
 //   and at biased columns of −22768 or more has every edge column between its corners,
 //   none wrapping when the bias comes off; if they all lie left or right of the frame,
@@ -345,7 +342,7 @@ part:
 1:  movw $TOP, %cx
     subw %bx, %cx
     jle 2f
-    // Both edges past the rows above the frame.
+    // Both edges past the rows above the frame, which draw nothing.
     pushw %cx
     leaw SHORT(%bp), %di
     call advance_edge
@@ -505,45 +502,20 @@ init_edge:
     movw %dx, E_REMAINDER2(%di)
     ret
 
-// The edge at DI moved on by CX rows: at once where its stepping is exact integer
-// arithmetic, otherwise a row at a time. Uses AX, BX, CX, DX and SI.
+// The edge at DI moved on by CX rows, a row at a time. Uses BX, CX and SI.
 advance_edge:
-    jcxz 3f
-    movw E_DY(%di), %ax
-    decw %ax
-    cmpw $16382, %ax
-    ja 1f
-    cmpw $0, E_REMAINDER2(%di)
-    jl 1f
-    // error + 2dy lies in 0 to 2dy − 1; rows × remainder2 added to it, divided by 2dy,
-    // gives the carries (below 2^16) and the new error term + 2dy.
-    movw E_TWO_DY(%di), %bx
-    movw E_ERROR(%di), %si
-    addw %bx, %si
-    movw %cx, %ax
-    mulw E_REMAINDER2(%di)
-    addw %si, %ax
-    adcw $0, %dx
-    divw %bx
-    subw %bx, %dx
-    movw %dx, E_ERROR(%di)
-    imulw E_DIRECTION(%di), %ax
-    addw %ax, E_X(%di)
-    movw %cx, %ax
-    imulw E_STEP(%di), %ax
-    addw %ax, E_X(%di)
-    ret
-1:  movw E_X(%di), %si
+    jcxz 2f
+    movw E_X(%di), %si
     movw E_ERROR(%di), %bx
-2:  addw E_STEP(%di), %si
+1:  addw E_STEP(%di), %si
     addw E_REMAINDER2(%di), %bx
-    js 4f
+    js 3f
     addw E_DIRECTION(%di), %si
     subw E_TWO_DY(%di), %bx
-4:  loop 2b
+3:  loop 1b
     movw %si, E_X(%di)
     movw %bx, E_ERROR(%di)
-3:  ret
+2:  ret
 
 // The fixed-point rows, for a triangle whose corners lie in the frame's columns, from
 // row 0 on and within 256 rows of each other, plain; only where runs and single pixels
@@ -667,26 +639,41 @@ slope:
 // The rows, called from the triangle's frame (the return address between SP and the
 // locals): the left edge's address and fraction in SI and EBX, the right edge's
 // address past its column and fraction in DI and EBP, the colour in AL and AH, the
-// rows in DX; the slopes in the slots. A string store leaves DI past the span: the
-// right edge's address again. The addresses are compared in 32 bits, as those of the
-// lower rows lie beyond 32767; their upper halves are 0.
+// rows in DX (at least 1); the slopes in the slots. Two rows a turn, an odd count
+// entering at the second. A string store leaves DI past the span: the right edge's
+// address again. The addresses are compared in 32 bits, as those of the lower rows lie
+// beyond 32767; their upper halves are 0.
 P = 2
-fixed_rows:
-    jmp 2f
-1:  addl LEFT + S_FRAC + P(%esp), %ebx
+.macro STEP
+    addl LEFT + S_FRAC + P(%esp), %ebx
     adcw LEFT + S_STEP + P(%esp), %si
     addl RIGHT + S_FRAC + P(%esp), %ebp
     adcw RIGHT + S_STEP + P(%esp), %di
-2:  movl %edi, %ecx
+.endm
+.macro SPAN
+    movl %edi, %ecx
     subl %esi, %ecx
-    jle crossed
-    movw %si, %di
+    jg 1f
+    call crossed
+    jmp 2f
+1:  movw %si, %di
     shrw $1, %cx
     rep stosw
-    jnc 3f
+    jnc 2f
     stosb
-3:  decw %dx
-    jnz 1b
+2:
+.endm
+fixed_rows:
+    incw %dx
+    shrw $1, %dx                        // the turns; CF for an even count
+    jc 4f
+    jmp 5f
+3:  STEP
+4:  SPAN
+    STEP
+5:  SPAN
+    decw %dx
+    jnz 3b
     ret
 
 // The ends crossed: the span from the right edge's column to the left edge's.
@@ -697,4 +684,4 @@ crossed:
     decw %di
     rep stosb
     popw %di
-    jmp 3b
+    ret
