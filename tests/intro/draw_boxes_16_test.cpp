@@ -131,6 +131,8 @@ TEST_F(DrawBoxes16Test, TheShortcutsEdgesDrawTheSamePicture) {
         {"rows 0 to 255", 0, 0, 318, 255, none, none, false},
         {"flat tops and bottoms below the frame", 0, 150, 318, 105, none, none, true},
         {"a corner at row 256", 0, 0, 318, 200, 100, 256, false},
+        {"a corner 256 rows below the rest", 0, 0, 318, 0, 100, 256, false},
+        {"a corner 257 rows below the rest", 0, 0, 318, 0, 100, 257, false},
         {"a corner at row −1", 0, 0, 318, 200, 100, -1, false},
         {"a corner at column 319", 20, 20, 280, 150, 319, 80, false},
         {"a corner at column −1", 20, 20, 280, 150, -1, 80, false},
