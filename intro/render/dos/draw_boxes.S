@@ -15,7 +15,7 @@
 
 BOX_COUNT = 70
 LAST_COLUMN_KEPT = 318                  // the last column where no test of the fill can reject
-LAST_ROW_KEPT = 255                     // the last row for which the fill's table reaches
+LAST_ROW_KEPT = 255                     // every edge within the fill's table of 256 rows
 SCREEN_BYTES = 8                        // a ScreenVertex: sx, sy, depth, spare
 S_DEPTH = 4
 ENTRY_BYTES = 6                         // a DepthEntry: key, first_corner, base_colour

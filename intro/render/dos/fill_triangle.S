@@ -16,8 +16,9 @@
 // segment of the runs, FS that of single pixels.
 // Every register but SP and the segment registers is used. fill_triangle_16 is the
 // entry for compiled code, one triangle with everything in its arguments; the box loop
-// (draw_boxes.S) calls the triangle entries itself. The code refers to no fixed address
-// but its own, so the same bytes run in the DOS file and in the host's tests.
+// (draw_boxes.S) calls the triangle entries itself. The code refers to nothing outside
+// itself (its data come through its arguments and the context block), so that the same
+// code runs in the DOS file and, linked where they load it, in the host's tests.
 //
 // The reasoning that makes the shortcuts exact:
 // - An edge from (xs, ys) to (xe, ye) ends after ye − ys steps (one step for a flat
@@ -78,7 +79,7 @@ SLOT_BYTES = 10
 // The frame of locals, from SP (= BP in the set-up).
 SHORT = 0
 LONG = SHORT + EDGE_BYTES
-XT = LONG + EDGE_BYTES          // the corners, biased and sorted by row
+XT = LONG + EDGE_BYTES          // the corners sorted by row, biased (plain for the fixed point)
 YT = XT + 2
 XM = XT + 4
 YM = XT + 6
@@ -179,6 +180,7 @@ build_reciprocals:
     decl 4(%si)
 2:  ret
 
+// The entries: a frame of locals below the caller's context block.
     .globl triangle_kept
 triangle_kept:
     subw $LOCALS, %sp
