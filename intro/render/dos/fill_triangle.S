@@ -89,7 +89,8 @@ FIRST = XT + 12                 // the part's first and last rows, biased
 LAST = FIRST + 2
 ROW = LAST + 2                  // the offset of the current row's start
 PART = ROW + 2                  // 1 for the upper part, 2 for the lower
-SAVED_X1 = PART + 2
+ROWS_LEFT = PART + 2            // the error terms' rows still to draw in the part
+SAVED_X1 = ROWS_LEFT + 2
 SORT_TURNS = SAVED_X1 + 2       // bit 0: the sort exchanged corners an odd number of times
 F_LONG = SORT_TURNS + 2         // the long edge's slot from SLOTS: 0 (left) or SLOT_BYTES
 F_SHORT = F_LONG + 2            // the short edge's
@@ -352,19 +353,19 @@ part:
     leaw LONG(%bp), %di
     call advance_edge
     movw $TOP, %bx
-2:  movw LAST(%bp), %cx                 // the rows to draw, in AH
+2:  movw LAST(%bp), %cx                 // the rows to draw, in ROWS_LEFT
     cmpw $BOTTOM, %cx
     jle 3f
     movw $BOTTOM, %cx
 3:  subw %bx, %cx
     incw %cx
-    movb %cl, %ah
+    movw %cx, ROWS_LEFT(%bp)
     subw $TOP, %bx
     addw %bx, %bx
     addw C_ROW_OFFSETS(%bp), %bx
     movw (%bx), %bx
     movw %bx, ROW(%bp)
-    movb C_COLOUR(%bp), %al
+    movw C_COLOUR(%bp), %ax
     movw SHORT + E_X(%bp), %si
     movw SHORT + E_ERROR(%bp), %bx
     movw LONG + E_X(%bp), %dx
@@ -372,7 +373,7 @@ part:
     jmp span
 
 // The row loop: the short edge's column and error term in SI and BX, the long edge's in
-// DX and BP, the colour in AL, the rows left in AH; the rest in the locals, from SP.
+// DX and BP, the colour in AL and AH; the rest in the locals, from SP.
 next_row:
     addw SHORT + E_STEP(%esp), %si
     addw SHORT + E_REMAINDER2(%esp), %bx
@@ -402,9 +403,12 @@ between:
     subw %cx, %di
 1:  incw %cx
     addw ROW(%esp), %di
-    rep stosb
+    shrw $1, %cx
+    rep stosw
+    jnc row_done
+    stosb
 row_done:
-    decb %ah
+    decw ROWS_LEFT(%esp)
     jnz next_row
 
     movw %sp, %di                       // the long edge is kept for the lower part
@@ -526,7 +530,15 @@ advance_edge:
 fixed_point:
     cmpw $LAST_ROW, YT(%bp)
     ja done
-    call sides
+    // The spans run from the long edge to the short one, unless the sort turned the
+    // corners round: the slots of the long and the short edge.
+    xorw %bx, %bx
+    testb $1, SORT_TURNS(%bp)
+    jz 0f
+    movw $SLOT_BYTES, %bx
+0:  movw %bx, F_LONG(%bp)
+    xorw $SLOT_BYTES, %bx
+    movw %bx, F_SHORT(%bp)
     movzwl C_RECIPROCALS(%bp), %esi
     movw F_LONG(%bp), %di
     movw XB(%bp), %ax
@@ -608,18 +620,6 @@ part_rows:
     jbe 2f
     movw %cx, %dx
 2:  movw C_COLOUR(%bp), %ax
-    ret
-
-// The spans run from the long edge to the short one, unless the sort turned the
-// corners round: the slots of the long and the short edge.
-sides:
-    xorw %bx, %bx
-    testb $1, SORT_TURNS(%bp)
-    jz 1f
-    movw $SLOT_BYTES, %bx
-1:  movw %bx, F_LONG(%bp)
-    xorw $SLOT_BYTES, %bx
-    movw %bx, F_SHORT(%bp)
     ret
 
 // The slope into the slot at DI of AX columns across ECX rows, 0 to 256 (a flat edge
