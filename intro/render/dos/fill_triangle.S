@@ -523,6 +523,16 @@ advance_edge:
     movw %bx, E_ERROR(%di)
 2:  ret
 
+// The slope into the slot at `slot` of the edge from corner (xs, ys) to corner (xe, ye).
+.macro EDGE_SLOPE slot, xs, ys, xe, ye
+    movw \slot, %di
+    movw \xe(%bp), %ax
+    subw \xs(%bp), %ax
+    movzwl \ye(%bp), %ecx
+    subw \ys(%bp), %cx
+    call slope
+.endm
+
 // The fixed-point rows, for a triangle whose corners lie in the frame's columns, from
 // row 0 on and within 256 rows of each other, plain; only where runs and single pixels
 // share a segment, since a span of one pixel is a run of one here. The rows' addresses
@@ -540,24 +550,9 @@ fixed_point:
     xorw $SLOT_BYTES, %bx
     movw %bx, F_SHORT(%bp)
     movzwl C_RECIPROCALS(%bp), %esi
-    movw F_LONG(%bp), %di
-    movw XB(%bp), %ax
-    subw XT(%bp), %ax
-    movzwl YB(%bp), %ecx
-    subw YT(%bp), %cx
-    call slope
-    movw F_SHORT(%bp), %di
-    movw XM(%bp), %ax
-    subw XT(%bp), %ax
-    movzwl YM(%bp), %ecx
-    subw YT(%bp), %cx
-    call slope
-    movw $LOWER - SLOTS, %di
-    movw XB(%bp), %ax
-    subw XM(%bp), %ax
-    movzwl YB(%bp), %ecx
-    subw YM(%bp), %cx
-    call slope
+    EDGE_SLOPE F_LONG(%bp), XT, YT, XB, YB
+    EDGE_SLOPE F_SHORT(%bp), XT, YT, XM, YM
+    EDGE_SLOPE $(LOWER-SLOTS), XM, YM, XB, YB
     // The upper part: both edges from the top corner's address, rows YT to YM − 1, or
     // YT alone.
     imulw $ROW_BYTES, YT(%bp), %si
