@@ -21,6 +21,7 @@
   const programChoice = document.getElementById("program");
   const startButton = document.getElementById("start");
   const pauseButton = document.getElementById("pause");
+  const stepButton = document.getElementById("step");
   const stopButton = document.getElementById("stop");
   const saveButton = document.getElementById("save");
   const fullscreenButton = document.getElementById("fullscreen");
@@ -87,6 +88,7 @@
     startButton.textContent = running ? "Restart" : "Start";
     pauseButton.disabled = !running;
     pauseButton.textContent = state === "paused" ? "Play" : "Pause";
+    stepButton.disabled = state !== "paused";
     stopButton.disabled = !running;
     saveButton.disabled = root.dataset.picture === "none";
   }
@@ -143,6 +145,24 @@
     if (sound && sound.node) sound.node.port.postMessage("clear");
   }
 
+  // The sound of the time a step passes over is never played: the oldest samples are
+  // dropped, from the worklet once the run has sent it any, else from those waiting.
+  function dropSound(thisRun, count) {
+    if (thisRun.heard && sound && sound.node) {
+      sound.node.port.postMessage({ drop: count });
+      return;
+    }
+    while (count > 0 && thisRun.queued.length > 0) {
+      const first = thisRun.queued[0];
+      if (first.length > count) {
+        thisRun.queued[0] = first.subarray(count);
+        return;
+      }
+      count -= first.length;
+      thisRun.queued.shift();
+    }
+  }
+
   // ---- the runs ---------------------------------------------------------------------
 
   function newRun(pauseAt) {
@@ -190,11 +210,29 @@
         if (recordSound) thisRun.recorded.push(samples.slice());
         if (audible) thisRun.queued.push(samples.slice());
       },
-      pauseAt: (seconds) => {
+      // The machine's front end pauses (with the clock where it stands) and plays on:
+      // for the page's Pause and Play, its keys, and a link to a moment.
+      setPaused: (paused, seconds) => {
         if (run !== thisRun) return;
+        if (!paused) {
+          play(thisRun);
+          return;
+        }
         thisRun.clock = seconds;
         pause(thisRun);
       },
+      // A step while paused: the clock moves on, and the machine with it as far as its
+      // lead from there, the clock still standing.
+      stepTo: (seconds, droppedSamples) => {
+        if (run !== thisRun) return;
+        thisRun.clock = seconds;
+        dropSound(thisRun, droppedSamples);
+        const resume = thisRun.waiting;
+        thisRun.waiting = null;
+        if (resume) resume(thisRun.clock);
+      },
+      savePicture: () => { if (run === thisRun) savePicture(); },
+      toggleFullscreen: () => { if (run === thisRun) toggleFullscreen(); },
       ended: () => {
         if (run !== thisRun) return;
         stopListening(thisRun);
@@ -334,10 +372,13 @@
     screen.focus();
   });
   pauseButton.addEventListener("click", () => {
-    if (!run) return;
+    if (!run || !run.instance) return;
     openSound();
-    if (run.paused) play(run);
-    else pause(run);
+    run.instance._page_pause_or_play();
+    screen.focus();
+  });
+  stepButton.addEventListener("click", () => {
+    if (run && run.instance) run.instance._page_step();
     screen.focus();
   });
   stopButton.addEventListener("click", stop);

@@ -18,6 +18,10 @@ class ChipSound extends AudioWorkletProcessor {
         this.queued = 0;
         return;
       }
+      if (event.data.drop !== undefined) {
+        this.drop(event.data.drop);
+        return;
+      }
       this.queue.push(event.data);
       this.queued += event.data.length;
       while (this.queued - (this.queue[0].length - this.offset) > mostQueued) {
@@ -26,6 +30,20 @@ class ChipSound extends AudioWorkletProcessor {
         this.offset = 0;
       }
     };
+  }
+
+  // The oldest count samples queued, never played (a step's).
+  drop(count) {
+    while (count > 0 && this.queue.length > 0) {
+      const taken = Math.min(count, this.queue[0].length - this.offset);
+      this.offset += taken;
+      this.queued -= taken;
+      count -= taken;
+      if (this.offset === this.queue[0].length) {
+        this.queue.shift();
+        this.offset = 0;
+      }
+    }
   }
 
   process(inputs, outputs) {

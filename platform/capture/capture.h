@@ -4,6 +4,7 @@
 // the run before anything happens), and is finished when the run ends, however it ends,
 // so that the file is complete.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,5 +41,11 @@ std::unique_ptr<Capture> make_video_capture(const std::string& path, const Video
 // Where a run with no display and no capture records itself: PROGRAM-N.mp4 in the
 // current folder, with the first N whose file does not exist yet.
 std::string next_default_recording_path(const char* program_name);
+
+// Makes the first of name(1), name(2), … that does not exist yet in the current folder,
+// empty, for a capture to replace (a capture that fails removes it); gives its name.
+// Throws HostError ("FAILURE NAME in the current folder: REASON (HINT)") where none
+// can be made.
+std::string claim_new_file(const std::function<std::string(int)>& name, const char* failure, const char* hint);
 
 }  // namespace platform::pc::capture

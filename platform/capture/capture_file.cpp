@@ -1,8 +1,8 @@
 #include "platform/capture/capture_file.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/capture/leftovers.h"
 #include "platform/capture/stop_wait.h"
 #include "platform/machine/host_error.h"
 
@@ -73,17 +74,15 @@ bool is_system_folder(const std::string& folder) {
     return (within("/dev") && !within("/dev/shm")) || within("/proc");
 }
 
-// The folder a new file of this name goes in, resolved, and the name in it.
-std::pair<std::string, std::string> folder_and_name(const std::string& path) {
-    const std::filesystem::path given(path);
-    std::string folder = given.has_parent_path() ? given.parent_path().string() : ".";
+// The folder as messages show it: resolved where it can be, as given where it cannot (a
+// folder deeper than a path can name).
+std::string shown_folder(const std::string& folder) {
     char resolved[PATH_MAX];
-    if (!realpath(folder.c_str(), resolved)) return {"", ""};
-    return {resolved, given.filename().string()};
+    return realpath(folder.c_str(), resolved) ? resolved : folder;
 }
 
-size_t longest_name(const std::string& folder) {
-    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+size_t longest_name(int folder_fd) {
+    const long longest = folder_fd == AT_FDCWD ? pathconf(".", _PC_NAME_MAX) : fpathconf(folder_fd, _PC_NAME_MAX);
     return longest > 0 ? static_cast<size_t>(longest) : NAME_MAX;
 }
 
@@ -96,9 +95,8 @@ uint32_t fnv1a(const std::string& text) {
 // The hidden name of a temporary file for name: ".NAME-PID-N.part", or, where that would
 // be longer than the folder takes, NAME cut short (at a character's start) and marked
 // with a hash of the whole name, so that every name that fits has a temporary that fits.
-std::string temporary_name(const std::string& folder, const std::string& name, int n) {
+std::string temporary_name(size_t room, const std::string& name, int n) {
     const std::string tail = "-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".part";
-    const size_t room = longest_name(folder);
     if (1 + name.size() + tail.size() <= room) return "." + name + tail;
     char mark[10];
     std::snprintf(mark, sizeof mark, "~%08x", fnv1a(name));
@@ -108,20 +106,35 @@ std::string temporary_name(const std::string& folder, const std::string& name, i
     return "." + name.substr(0, kept) + mark + tail;
 }
 
-// A new file beside target that no one else has.
-int create_temporary(const std::string& folder, const std::string& name, std::string& temporary) {
+// A new file beside target that no one else has, noted as a leftover for a signal that
+// ends the run at once; -1 with errno where none can be made.
+int create_temporary(int folder_fd, const std::string& name, std::string& temporary, int& note) {
+    const size_t room = longest_name(folder_fd);
     for (int n = 0;; ++n) {
-        temporary = folder + "/" + temporary_name(folder, name, n);
-        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        temporary = temporary_name(room, name, n);
+        const SignalsHeldOff held_off;
+        note = note_leftover_file(folder_fd, temporary);
+        if (note < 0) {
+            errno = EMFILE;  // more captures at once than a run can note
+            return -1;
+        }
+        const int fd = openat(folder_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        forget_leftover_file(note);  // keeps errno, as free() does
+        note = -1;
+        if (errno != EEXIST) return -1;
     }
 }
 
-// Standard output open for writing: a closed one is taken by /dev/null opened for
-// reading at the start, so that it stays unwritable.
-bool standard_output_writable() {
+// Why standard output cannot take a capture, or empty where it can. A closed one is
+// taken by /dev/null opened for reading at the start, so that it stays unwritable.
+std::string standard_output_refusal() {
     const int flags = fcntl(STDOUT_FILENO, F_GETFL);
-    return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+    if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY) return {};
+    struct stat info {};
+    const bool null_device = fstat(STDOUT_FILENO, &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == makedev(1, 3);
+    if (flags < 0 || null_device) return "standard output is closed (give a file name, or run with it open)";
+    return "standard output is open only for reading (give a file name, or open it for writing: >FILE)";
 }
 
 }  // namespace
@@ -136,8 +149,8 @@ CaptureFile::CaptureFile(const char* option, const std::string& path) : option_(
 
     int fd = -1;
     if (path == "-" || (exists && is_standard_output_file(info))) {
-        if (!standard_output_writable())
-            cannot_write(option_, path, "standard output is closed (give a file name, or run with it open)");
+        if (const std::string refusal = standard_output_refusal(); !refusal.empty())
+            cannot_write(option_, path, refusal);
         fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     } else if (exists && !S_ISREG(info.st_mode))
         fd = open_for_writing(path.c_str(), O_WRONLY | O_CLOEXEC);  // never created, never emptied
@@ -152,19 +165,23 @@ CaptureFile::CaptureFile(const char* option, const std::string& path) : option_(
 }
 
 int CaptureFile::open_beside(const struct stat* existing) {
-    char resolved[PATH_MAX];
     // Through any links to the real file, a link that dangles to the file it names, so
-    // that a link stays a link.
-    const auto [folder, name] = existing && realpath(path_.c_str(), resolved) ? folder_and_name(resolved)
-                                                                              : folder_and_name(final_target(path_));
-    if (folder.empty()) cannot_write(option_, path_, std::strerror(errno));
-    if (is_system_folder(folder))
+    // that a link stays a link. Everything in the folder is done beside it, the working
+    // folder's or one held open, so that a folder too deep for a path to name takes
+    // relative names.
+    const std::filesystem::path target(final_target(path_));
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    target_name_ = target.filename().string();
+    folder_fd_ = folder == "." ? AT_FDCWD : open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd_ == -1) cannot_write(option_, path_, std::strerror(errno));
+    shown_folder_ = shown_folder(folder);
+    if (is_system_folder(shown_folder_))
         cannot_write(option_, path_,
-                     "no file is made or replaced in " + folder + " (give a device there, or a file elsewhere)");
-    if (name.size() > longest_name(folder)) cannot_write(option_, path_, std::strerror(ENAMETOOLONG));
-    target_ = folder + "/" + name;
+                     "no file is made or replaced in " + shown_folder_ + " (give a device there, or a file elsewhere)");
+    if (target_name_.size() > longest_name(folder_fd_)) cannot_write(option_, path_, std::strerror(ENAMETOOLONG));
     if (existing) {
-        if (access(target_.c_str(), W_OK) != 0) cannot_write(option_, path_, std::strerror(errno));
+        if (faccessat(folder_fd_, target_name_.c_str(), W_OK, 0) != 0)
+            cannot_write(option_, path_, std::strerror(errno));
         replaces_existing_ = true;
         replaced_mode_ = existing->st_mode & 07777;
         replaced_owner_ = existing->st_uid;
@@ -173,7 +190,7 @@ int CaptureFile::open_beside(const struct stat* existing) {
         owns_claimed_ =
             existing->st_size == 0 && std::find(claimed.begin(), claimed.end(), id_of(*existing)) != claimed.end();
     }
-    const int fd = create_temporary(folder, name, temporary_);
+    const int fd = create_temporary(folder_fd_, target_name_, temporary_, leftover_note_);
     if (fd < 0) {
         const int error = errno;
         temporary_.clear();
@@ -198,7 +215,10 @@ void CaptureFile::find_start(int fd) {
     start_ = std::max<off_t>(offset, 0);
 }
 
-CaptureFile::~CaptureFile() { discard(); }
+CaptureFile::~CaptureFile() {
+    discard();
+    if (folder_fd_ >= 0) close(folder_fd_);
+}
 
 void CaptureFile::write(const void* data, size_t bytes) {
     if (buffer_.size() + bytes > buffer_bytes) flush();
@@ -258,12 +278,18 @@ void CaptureFile::finish() {
         throw HostError("could not write " + option_ + " file " + shell_quoted(path_) + ": " + why + left);
     }
     if (temporary_.empty()) return;
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (renameat(folder_fd_, temporary_.c_str(), folder_fd_, target_name_.c_str()) != 0) {
         const int error = errno;
         const std::string left = discard_and_tell();
         throw HostError("could not put " + option_ + " file " + shell_quoted(path_) +
                         " in place: " + std::strerror(error) + left);
     }
+    forget_temporary();
+}
+
+void CaptureFile::forget_temporary() {
+    forget_leftover_file(leftover_note_);
+    leftover_note_ = -1;
     temporary_.clear();
 }
 
@@ -271,19 +297,20 @@ void CaptureFile::finish() {
 std::string CaptureFile::discard_and_tell() {
     const std::string temporary = temporary_;
     discard();
-    if (temporary.empty() || access(temporary.c_str(), F_OK) != 0) return {};
-    return "; what was written is left in " + shell_quoted(temporary) + " (remove it)";
+    if (temporary.empty() || faccessat(folder_fd_, temporary.c_str(), F_OK, 0) != 0) return {};
+    return "; what was written is left in " + shell_quoted(shown_folder_ + "/" + temporary) + " (remove it)";
 }
 
 void CaptureFile::discard() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     buffer_.clear();
-    if (!temporary_.empty()) unlink(temporary_.c_str());
-    temporary_.clear();
+    if (!temporary_.empty()) unlinkat(folder_fd_, temporary_.c_str(), 0);
+    forget_temporary();
     struct stat info {};
-    if (owns_claimed_ && stat(target_.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
-        unlink(target_.c_str());
+    if (owns_claimed_ && fstatat(folder_fd_, target_name_.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode) &&
+        info.st_size == 0)
+        unlinkat(folder_fd_, target_name_.c_str(), 0);
     owns_claimed_ = false;
 }
 
@@ -323,10 +350,12 @@ std::string shared_capture_file(const std::vector<std::pair<std::string, std::st
             return inode_text(id);
         }
         // Where the working folder is gone no path is absolute; the open then says why.
+        // Where it is too deep to resolve, the path is compared as written.
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(final_target(path), error);
         if (error) return "path " + final_target(path);
-        return "path " + std::filesystem::weakly_canonical(absolute, error).string();
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+        return "path " + (error ? absolute.lexically_normal() : resolved).string();
     };
     const std::string standard_error = standard_error_identity();
     std::vector<std::string> seen;
@@ -352,16 +381,6 @@ std::string failure_reason(int error) {
         case EBADF: return text + " (it is not open for writing)";
         default: return text;
     }
-}
-
-int standard_output_error() {
-    if (!standard_output_writable()) return EBADF;
-    struct stat info {};
-    pollfd out{STDOUT_FILENO, POLLOUT, 0};
-    // A pipe's writer sees POLLERR once no reader is left.
-    if (fstat(STDOUT_FILENO, &info) == 0 && S_ISFIFO(info.st_mode) && poll(&out, 1, 0) == 1 && (out.revents & POLLERR))
-        return EPIPE;
-    return 0;
 }
 
 bool is_standard_output(const std::string& path) {

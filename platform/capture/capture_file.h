@@ -46,9 +46,11 @@ public:
     // Writes bytes over the start of the file; only where can_rewrite_start().
     void rewrite_start(const void* data, size_t bytes);
 
-    // The name written to until finish(): the temporary file, for another program to
-    // write (the encoder); empty for a target written in place.
-    const std::string& temporary_path() const { return temporary_; }
+    // The file written to until finish(), for another program to write (the encoder):
+    // the temporary file's name in the folder folder_descriptor() holds open (AT_FDCWD:
+    // the working folder); empty for a target written in place.
+    const std::string& temporary_name() const { return temporary_; }
+    int folder_descriptor() const { return folder_fd_; }
 
     // Completes the file: closes it and, for a regular file, renames it into place.
     // Throws HostError (and discards) when anything written did not reach it, and
@@ -63,11 +65,15 @@ private:
     void put(const void* data, size_t bytes);
     void failed(int error);
     std::string discard_and_tell();
+    void forget_temporary();
 
     std::string option_;
-    std::string path_;       // as given
-    std::string target_;     // the real file the temporary one replaces
-    std::string temporary_;  // empty for a target written in place
+    std::string path_;          // as given
+    int folder_fd_ = -1;        // the folder of the real file the temporary one replaces, or AT_FDCWD
+    std::string shown_folder_;  // that folder as messages name it
+    std::string target_name_;   // the real file's name in it
+    std::string temporary_;     // the temporary file's name in it; empty for a target written in place
+    int leftover_note_ = -1;    // the temporary file's note for a signal that ends the run (leftovers.h)
     int fd_ = -1;
     std::vector<char> buffer_;
     bool can_rewrite_start_ = false;
@@ -90,10 +96,6 @@ std::string shared_capture_file(const std::vector<std::pair<std::string, std::st
 // The system's reason for a failed open or write (errno's text), with what to do where
 // that is clear.
 std::string failure_reason(int error);
-
-// Why standard output cannot be written, where its state shows it: EBADF (closed),
-// EPIPE (a pipe with no reader left); else 0.
-int standard_output_error();
 
 // The path names the program's standard output ("-", /dev/stdout or the very file
 // standard output goes to), so the console should write elsewhere.

@@ -17,6 +17,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/capture/leftovers.h"
 #include "platform/capture/stop_wait.h"
 
 extern char** environ;
@@ -84,7 +85,7 @@ long long processor_ticks(pid_t pid) {
 }  // namespace
 
 EncoderProcess::EncoderProcess(const std::string& program, const std::vector<std::string>& arguments,
-                               size_t stream_count, int output_fd)
+                               size_t stream_count, int output_fd, int folder_fd)
     : streams_(stream_count) {
     std::vector<int> read_ends;
     auto close_all = [&] {
@@ -113,6 +114,7 @@ EncoderProcess::EncoderProcess(const std::string& program, const std::vector<std
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (folder_fd >= 0) posix_spawn_file_actions_addfchdir_np(&actions, folder_fd);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (output_fd >= 0)
         posix_spawn_file_actions_adddup2(&actions, output_fd, 1);
@@ -129,7 +131,7 @@ EncoderProcess::EncoderProcess(const std::string& program, const std::vector<std
     posix_spawnattr_init(&attributes);
     sigset_t mask;
     pthread_sigmask(SIG_SETMASK, nullptr, &mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&mask, signal);
+    for (int signal : stop_signals) sigaddset(&mask, signal);
     posix_spawnattr_setsigmask(&attributes, &mask);
     sigset_t defaults;
     sigemptyset(&defaults);
@@ -143,7 +145,12 @@ EncoderProcess::EncoderProcess(const std::string& program, const std::vector<std
     argv.push_back(name.data());
     for (auto& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const int error = posix_spawnp(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
+    int error = 0;
+    {
+        const SignalsHeldOff held_off;
+        error = posix_spawnp(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
+        if (error == 0) note_leftover_process(pid_);
+    }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     for (int fd : read_ends) close(fd);
@@ -162,7 +169,7 @@ EncoderProcess::~EncoderProcess() {
     if (pid_ <= 0) return;
     for (auto& stream : streams_) close_stream(stream);
     kill(pid_, SIGKILL);
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
+    wait_for_end();
 }
 
 void EncoderProcess::send(size_t stream_index, const void* data, size_t bytes) {
@@ -252,10 +259,20 @@ int EncoderProcess::finish() {
         give_up_if_stuck();
         wait_for_room();
     }
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) give_up_if_stuck();
-    pid_ = -1;
+    const int status = wait_for_end();
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Its end is seen before it is waited for, and its note forgotten in between, so that a
+// signal's handler never ends a process whose id another may have by then.
+int EncoderProcess::wait_for_end() {
+    siginfo_t ended{};
+    while (waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) give_up_if_stuck();
+    forget_leftover_process(pid_);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+    pid_ = -1;
+    return status;
 }
 
 std::string EncoderProcess::messages() const {

@@ -17,13 +17,15 @@ namespace platform::pc::capture {
 
 class EncoderProcess {
 public:
-    // Starts program, found on PATH, with the arguments (never through a shell), its
-    // standard input on /dev/null, its standard output on output_fd (or /dev/null for
-    // -1), its standard error kept for messages(), and SIGINT, SIGTERM and SIGHUP held
-    // off, so that it finishes from what it was given when the run is stopped. Throws
-    // std::system_error when it cannot be started (ENOENT: no such program).
+    // Starts program, found on PATH, with the arguments (never through a shell), in the
+    // folder folder_fd holds open (or this process's own for -1), its standard input on
+    // /dev/null, its standard output on output_fd (or /dev/null for -1), its standard
+    // error kept for messages(), and the stop signals (stop_wait.h) held off, so that it
+    // finishes from what it was given when the run is stopped. It is noted as a leftover
+    // (leftovers.h) until it is waited for. Throws std::system_error when it cannot be
+    // started (ENOENT: no such program).
     EncoderProcess(const std::string& program, const std::vector<std::string>& arguments, size_t stream_count,
-                   int output_fd = -1);
+                   int output_fd = -1, int folder_fd = -1);
     // Without finish(), stops the program at once (a run that never started).
     ~EncoderProcess();
     EncoderProcess(const EncoderProcess&) = delete;
@@ -61,6 +63,7 @@ private:
     void close_stream(Stream& stream);
     void give_up_if_stuck();
     void give_up();
+    int wait_for_end();
 
     pid_t pid_ = -1;
     std::vector<Stream> streams_;

@@ -41,6 +41,16 @@ bool write_screen_png(CaptureFile& file, const ScreenView& screen) {
     return true;
 }
 
+std::string save_screen_png(const std::string& name, const ScreenView& screen) {
+    std::string path =
+        claim_new_file([&](int n) { return name + (n == 1 ? "" : "-" + std::to_string(n)) + ".png"; },
+                       "cannot save the picture as", "start the program in a folder where you can write");
+    CaptureFile file("the picture", path);
+    if (!write_screen_png(file, screen)) throw HostError("could not encode the picture " + shell_quoted(path));
+    file.finish();
+    return path;
+}
+
 PngCapture::PngCapture(const PngRequest& request) : request_(request) {
     // Throws when the file cannot be made; the temporary file of a regular one is removed
     // at once, so nothing is left behind and a file already there is untouched.

@@ -13,6 +13,11 @@ namespace platform::pc::capture {
 // Writes the screen as a PNG to a capture file; false on a libpng error.
 bool write_screen_png(CaptureFile& file, const ScreenView& screen);
 
+// Saves the screen (in mode 0x13) as NAME.png in the current folder, the bytes of its
+// --png, or where that name is taken as the first of NAME-2.png, NAME-3.png, … that is
+// not: no file is ever replaced. Gives the file's name; throws HostError.
+std::string save_screen_png(const std::string& name, const ScreenView& screen);
+
 // The file is opened, written and finished when its refresh comes, so that a run may
 // ask for any number of pictures without holding a file open for each. That it can be
 // made is checked at the start, leaving nothing behind. A device or pipe is opened at the

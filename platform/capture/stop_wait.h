@@ -8,6 +8,7 @@
 // host's signal handling notes the stop and interrupts the main thread's blocking calls
 // every few hundredths of a second after it, so that each wait here looks at the time.
 
+#include <csignal>
 #include <cstddef>
 
 #include "platform/machine/host_error.h"
@@ -15,6 +16,11 @@
 namespace platform::pc::capture {
 
 constexpr double stop_wait_seconds = 0.5;
+
+// The signals that stop a run: Ctrl+C, SIGTERM, a closed terminal and Ctrl+\. The host
+// handles them; the encoder holds them off, so that one sent to the process group never
+// ends it mid-file.
+inline constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Notes the stop; safe to call from a signal handler, and only the first call counts.
 void note_stop() noexcept;

@@ -104,14 +104,15 @@ std::string first_reason(const std::string& messages) {
     return {};
 }
 
-// ffmpeg writes the capture's temporary file itself, or, for a stream, its standard
-// output is the capture's target. "file:" keeps any name a plain file name, never a
-// protocol or an option.
+// ffmpeg writes the capture's temporary file itself, by its name in the folder it runs
+// in, or, for a stream, its standard output is the capture's target. "file:" keeps any
+// name a plain file name, never a protocol or an option.
 std::unique_ptr<EncoderProcess> start_ffmpeg(const CaptureFile& file, const VideoSettings& settings) {
-    const std::string output = file.in_place() ? "pipe:1" : "file:" + file.temporary_path();
+    const std::string output = file.in_place() ? "pipe:1" : "file:" + file.temporary_name();
     const int output_fd = file.in_place() ? file.descriptor() : -1;
     try {
-        return std::make_unique<EncoderProcess>("ffmpeg", ffmpeg_arguments(output, settings), 2, output_fd);
+        return std::make_unique<EncoderProcess>("ffmpeg", ffmpeg_arguments(output, settings), 2, output_fd,
+                                                file.folder_descriptor());
     } catch (const std::system_error& error) {
         if (error.code() == std::errc::no_such_file_or_directory)
             throw HostError(

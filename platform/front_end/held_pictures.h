@@ -1,9 +1,7 @@
 #pragma once
-// What the window and the page share as front ends: the screen at a refresh (or at the
+// The pictures of the front-end core (front_end.h): the screen at a refresh (or at the
 // end of the run) copied when it happens and held until its moment comes, and its
-// colours for a display. The keys they report wait in the machine's keyboard
-// (Machine::key_event), so all that is left to each front end is its own display, its
-// own events and its own wait.
+// colours for a display.
 
 #include <array>
 #include <cstdint>
@@ -24,6 +22,9 @@ struct Picture {
     bool graphics = false;
     std::array<uint8_t, frame_bytes> pixels{};
     Palette dac{};
+    ScreenView screen() const {
+        return {graphics ? video_mode::graphics_320x200 : video_mode::text_80x25, pixels.data(), &dac};
+    }
 };
 
 // The display colour of each palette index, colour(red, green, blue) of the widened DAC

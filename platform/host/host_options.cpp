@@ -288,11 +288,15 @@ std::string typed_command(const char* program_name, const char* argv0) {
 std::string help_footer(const std::string& program_name) {
     // clang-format off
     return "CODE is a scan code in hexadecimal (XT set 1): 0x01 is Esc pressed, 0x81 its release.\n"
+           "In the window, keys the program never sees: Pause or F9 pauses and goes on; F10, while\n"
+           "paused, shows the next refresh; F12 saves the picture shown as " + program_name + "-N.png in the\n"
+           "current folder (the bytes of --png N); F11 or Alt+Enter is fullscreen.\n"
            "Where no display can be opened and no capture is asked for, the run records itself\n"
            "to " + program_name + "-N.mp4 in the current folder, with the first N not taken.\n"
            "Exit status: the program's own when it ends (0: a normal end); 1: a capture or the\n"
            "host failed (the message says which); 2: a bad option; 130: stopped by Ctrl+C,\n"
-           "SIGTERM or SIGHUP, or the window closed.\n";
+           "Ctrl+\\, SIGTERM or SIGHUP, or the window closed; 128+N: ended by signal N, the\n"
+           "captures not yet complete removed.\n";
     // clang-format on
 }
 

@@ -17,6 +17,7 @@
 
 #include "platform/capture/capture.h"
 #include "platform/capture/stop_wait.h"
+#include "platform/host/console_output.h"
 #include "platform/host/host_options.h"
 #include "platform/host/stop_signals.h"
 #include "platform/machine/machine.h"
@@ -39,10 +40,10 @@ struct OpenCapture {
 
 // The programs' console lines go to standard error where a capture is written to
 // standard output, so that they never land in the middle of its file.
-std::FILE* console_stream(const HostOptions& options) {
+std::FILE* console_stream(const HostOptions& options, const ConsoleOutput& standard_output) {
     for (const auto& request : options.captures)
         if (capture::is_standard_output(request.path)) return stderr;
-    return stdout;
+    return standard_output.stream();
 }
 
 std::vector<OpenCapture> open_captures(const HostOptions& options) {
@@ -82,7 +83,7 @@ bool finish_captures(const char* name, std::vector<OpenCapture>& captures, bool 
 
 // Runs the program on the machine; gives its exit status, or nothing when it was stopped
 // before it ended.
-std::optional<int> run_on(Machine& machine, const Program& program, window::FrontEnd* front_end) {
+std::optional<int> run_on(Machine& machine, const Program& program, front_end::FrontEnd* front_end) {
     MachineScope scope(machine);
     try {
         program.entry();
@@ -123,16 +124,13 @@ void report_default_recording(const char* name, const std::string& path, int64_t
 }
 
 // The console's text goes to standard output, which may have been closed under the run
-// (a pipe whose reader has gone); false, with a line on stderr, when text was lost.
-bool console_output_written(const char* name) {
-    errno = 0;
-    const bool flushed = std::fflush(stdout) == 0;
-    const int flush_error = flushed ? 0 : errno;
-    if (flushed && !std::ferror(stdout)) return true;
-    // A write that failed during the run left no reason; the descriptor's state may.
-    const int error = flush_error ? flush_error : capture::standard_output_error();
-    const std::string why = error ? ": " + capture::failure_reason(error) : "";
-    std::fprintf(stderr, "%s: the console text was lost: standard output could not be written%s\n", name, why.c_str());
+// (a pipe whose reader has gone) or filled (a full disk, a size limit); false, with a
+// line on stderr giving the system's reason, when text was lost.
+bool console_output_written(const char* name, ConsoleOutput& standard_output) {
+    const std::string why = standard_output.lost_because();
+    if (why.empty()) return true;
+    std::fprintf(stderr, "%s: the console text was lost: standard output could not be written: %s\n", name,
+                 why.c_str());
     return false;
 }
 
@@ -148,16 +146,20 @@ void hold_standard_descriptors() {
 }
 
 int run_on_host(const Program& program, int argc, char** argv) {
+    handle_signals(program.name);
     hold_standard_descriptors();
     const ParsedOptions parsed = parse_host_options(program, argc, argv);
+    // A stop while the options were checked ends the run before anything is made.
+    if (stop_signal_received()) return interrupted_status;
     if (parsed.exit_status) return *parsed.exit_status;
     HostOptions options = parsed.options;
     if (options.headless) warn_of_window_options(program.name, options);
 
-    Machine machine(MachineConfig{options.memory_bytes, console_stream(options)});
-    const StopSignals signals(machine, program.name);
+    ConsoleOutput standard_output;
+    Machine machine(MachineConfig{options.memory_bytes, console_stream(options, standard_output)});
+    const StopSignals signals(machine);
     std::vector<OpenCapture> captures;
-    std::unique_ptr<window::FrontEnd> front_end;
+    std::unique_ptr<front_end::FrontEnd> front_end;
     bool records_itself = false;
     try {
         if (!options.headless) {
@@ -205,7 +207,7 @@ int run_on_host(const Program& program, int argc, char** argv) {
                      "%s: nothing was recorded: a headless run keeps only what a capture writes "
                      "(--video FILE, --wav FILE, --png N:FILE, --log FILE; see --help)\n",
                      program.name);
-    const bool console_written = console_output_written(program.name);
+    const bool console_written = console_output_written(program.name, standard_output);
     if (!captures_finished || !console_written) return host_error_status;
     return interrupted ? interrupted_status : *ended;
 }

@@ -51,13 +51,17 @@ EMSCRIPTEN_KEEPALIVE void page_run(int program, int pause_at) {
     if (program < 0 || program >= static_cast<int>(std::size(programs))) return;
     pc::Machine& machine = page_machine();
     machine.set_opl_chip(pc::make_default_opl_chip());
-    web::PageFrontEnd front_end(machine, pause_at);
+    web::PageFrontEnd front_end(machine, programs[program].name, pause_at);
     machine.add_observer(&front_end);
     const pc::MachineScope scope(machine);
     programs[program].entry();
     machine.terminate(0);
 }
 
-// The page drops the run: its keys go elsewhere from now on.
-EMSCRIPTEN_KEEPALIVE void page_stop() { web::stop_key_events(); }
+// The page drops the run: its keys and buttons go elsewhere from now on.
+EMSCRIPTEN_KEEPALIVE void page_stop() { web::stop_page_events(); }
+
+// The page's Pause (Play while paused) and Step buttons.
+EMSCRIPTEN_KEEPALIVE void page_pause_or_play() { web::pause_or_play(); }
+EMSCRIPTEN_KEEPALIVE void page_step() { web::step(); }
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,13 +31,25 @@ void quiet_sound_library() {
     // The library stays loaded: SDL opens the same one, with the handler in place.
 }
 
+// How much of the sound queued last is kept, to queue again, at the least: far more
+// than the queue holds on a device that keeps time (the window's lead, and the device's
+// period), and never less than it holds on one that does not.
+constexpr std::chrono::milliseconds kept_sound{500};
+
 }  // namespace
 
 struct AudioOutput::Device {
     SDL_AudioDeviceID id = 0;
     SDL_AudioStream* stream = nullptr;  // the chip's rate to the device's format
-    int bytes_per_second = 0;
+    int rate_hz = 0;
+    int bytes_per_frame = 0;
     std::vector<uint8_t> converted;
+    std::vector<uint8_t> recent;  // the last bytes queued: all those still queued, and kept_sound
+    std::chrono::nanoseconds dropped{0};
+    int64_t frames_dropped = 0;  // the whole frames of the time dropped so far
+
+    int bytes_per_second() const { return rate_hz * bytes_per_frame; }
+    void remember(const uint8_t* bytes, size_t count);
 };
 
 AudioOutput::AudioOutput(const char* program_name) {
@@ -60,8 +73,8 @@ AudioOutput::AudioOutput(const char* program_name) {
         if (id != 0) SDL_CloseAudioDevice(id);
         return;
     }
-    const int bytes_per_second = obtained.freq * obtained.channels * (SDL_AUDIO_BITSIZE(obtained.format) / 8);
-    device_ = std::make_unique<Device>(Device{id, stream, bytes_per_second, {}});
+    const int bytes_per_frame = obtained.channels * (SDL_AUDIO_BITSIZE(obtained.format) / 8);
+    device_ = std::make_unique<Device>(Device{id, stream, obtained.freq, bytes_per_frame, {}, {}, {}, 0});
 }
 
 AudioOutput::~AudioOutput() {
@@ -76,10 +89,37 @@ void AudioOutput::start_playing() {
     if (device_) SDL_PauseAudioDevice(device_->id, 0);
 }
 
+void AudioOutput::stop_playing() {
+    if (device_) SDL_PauseAudioDevice(device_->id, 1);
+}
+
 std::chrono::nanoseconds AudioOutput::queued() const {
-    if (!device_ || device_->bytes_per_second <= 0) return {};
+    if (!device_ || device_->bytes_per_second() <= 0) return {};
     const auto bytes = static_cast<int64_t>(SDL_GetQueuedAudioSize(device_->id));
-    return std::chrono::nanoseconds(bytes * 1'000'000'000 / device_->bytes_per_second);
+    return std::chrono::nanoseconds(bytes * 1'000'000'000 / device_->bytes_per_second());
+}
+
+// Whole frames are dropped, the fractions carried, so that over any number of drops the
+// sound dropped is the time dropped to the frame.
+void AudioOutput::drop(std::chrono::nanoseconds time) {
+    if (!device_) return;
+    Device& device = *device_;
+    device.dropped += time;
+    const int64_t frames_owed = device.dropped.count() * device.rate_hz / 1'000'000'000;
+    const auto bytes = static_cast<size_t>((frames_owed - device.frames_dropped) * device.bytes_per_frame);
+    device.frames_dropped = frames_owed;
+    const size_t queued = SDL_GetQueuedAudioSize(device.id);
+    const size_t kept = std::min(queued > bytes ? queued - bytes : 0, device.recent.size());
+    SDL_ClearQueuedAudio(device.id);
+    if (kept > 0)
+        SDL_QueueAudio(device.id, device.recent.data() + device.recent.size() - kept, static_cast<Uint32>(kept));
+}
+
+void AudioOutput::Device::remember(const uint8_t* bytes, size_t count) {
+    recent.insert(recent.end(), bytes, bytes + count);
+    const auto least = std::max(static_cast<size_t>(rate_hz * kept_sound.count() / 1000 * bytes_per_frame),
+                                static_cast<size_t>(SDL_GetQueuedAudioSize(id)));
+    if (recent.size() > 2 * least) recent.erase(recent.begin(), recent.end() - static_cast<std::ptrdiff_t>(least));
 }
 
 void AudioOutput::queue(const int16_t* samples, size_t count) {
@@ -91,7 +131,9 @@ void AudioOutput::queue(const int16_t* samples, size_t count) {
     std::vector<uint8_t>& converted = device_->converted;
     converted.resize(static_cast<size_t>(available));
     const int got = SDL_AudioStreamGet(stream, converted.data(), available);
-    if (got > 0) SDL_QueueAudio(device_->id, converted.data(), static_cast<Uint32>(got));
+    if (got <= 0) return;
+    SDL_QueueAudio(device_->id, converted.data(), static_cast<Uint32>(got));
+    device_->remember(converted.data(), static_cast<size_t>(got));
 }
 
 }  // namespace platform::pc::window

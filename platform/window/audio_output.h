@@ -24,7 +24,11 @@ public:
     bool has_device() const { return device_ != nullptr; }
     // The device starts playing: what is queued, and silence whenever nothing is.
     void start_playing() override;
+    void stop_playing() override;
     std::chrono::nanoseconds queued() const override;
+    // SDL's queue gives nothing back, so what was queued last is kept here and queued
+    // again without its front.
+    void drop(std::chrono::nanoseconds time) override;
     // Mono samples at the chip's rate, resampled to the device's format and queued.
     void queue(const int16_t* samples, size_t count);
 

@@ -1,5 +1,7 @@
 #include "platform/window/scan_codes.h"
 
+#include <SDL.h>
+
 #include <array>
 
 namespace platform::pc::window {
@@ -143,6 +145,24 @@ constexpr std::array<std::optional<Set1Key>, usage_count> by_usage = [] {
 std::optional<Set1Key> set1_key(uint32_t hid_usage) {
     if (hid_usage >= usage_count) return std::nullopt;
     return by_usage[hid_usage];
+}
+
+front_end::HostKey host_key(const SDL_Keysym& key, bool repeat) {
+    return {set1_key(key.scancode), key.scancode == SDL_SCANCODE_PAUSE, (key.mod & KMOD_ALT) != 0, repeat};
+}
+
+bool is_modifier(const SDL_Keysym& key) {
+    switch (key.sym) {
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+        case SDLK_LALT:
+        case SDLK_RALT:
+        case SDLK_LGUI:
+        case SDLK_RGUI: return true;
+        default: return false;
+    }
 }
 
 }  // namespace platform::pc::window

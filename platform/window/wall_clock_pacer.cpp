@@ -41,46 +41,98 @@ void WallClockPacer::start() {
 
 void WallClockPacer::let_machine_reach(VirtualTime t) {
     start();
-    keep_pace(due(t - machine_lead));
+    keep_pace(t - machine_lead, false);
 }
 
 void WallClockPacer::finish_at(VirtualTime t) {
     start();
     start_sound(clock_.now());
-    keep_pace(due(t));
+    keep_pace(t, true);
+}
+
+void WallClockPacer::pause() {
+    if (paused_) return;
+    paused_ = true;
+    paused_at_ = clock_.now();
+    if (sound_playing_) sound_->stop_playing();
+}
+
+// The schedule moves on by the time paused, and so does the sound device's, whose
+// queue stood still meanwhile.
+void WallClockPacer::resume() {
+    if (!paused_) return;
+    paused_ = false;
+    step_pending_ = false;
+    const auto paused_for = clock_.now() - paused_at_;
+    start_ += paused_for;
+    sound_started_ += paused_for;
+    sound_checked_ += paused_for;
+    if (sound_playing_) sound_->start_playing();
+}
+
+// The sound queued begins about where virtual time stands, so the time passed over is
+// dropped from its front; the queue then holds as much as before, and the sound stays
+// in step with the pictures.
+void WallClockPacer::step_to(VirtualTime t) {
+    if (!paused_ || step_pending_) return;
+    step_pending_ = true;
+    const auto passed_over = wall_offset(t) - (paused_at_ - start_);
+    if (passed_over <= std::chrono::nanoseconds::zero()) return;
+    start_ -= passed_over;
+    if (sound_) sound_->drop(passed_over);
 }
 
 // Shows the held pictures as they fall due and passes on events, sleeping between,
-// until the wall clock reaches until or the window is closed.
-void WallClockPacer::keep_pace(WallClockTime until) {
+// until virtual time t is due (and, with all_shown, every picture held is shown) or the
+// window is closed. While paused virtual time stands, and only a step shows a picture:
+// the next one, as soon as it is held.
+void WallClockPacer::keep_pace(VirtualTime t, bool all_shown) {
     follow_sound(clock_.now());
     for (;;) {
         closed_ = closed_ || !window_.handle_events();
         if (closed_) return;
-        const WallClockTime now = clock_.now();
+        if (paused_) {
+            if (step_pending_ && !held_.empty()) {
+                step_pending_ = false;
+                held_.pop_front();
+                window_.show_held(1);
+            }
+            if (due(t) <= paused_at_ && !(all_shown && !held_.empty())) return;
+            closed_ = !window_.wait_for_events();
+            continue;
+        }
+        const WallClockTime now = clock_.now(), until = due(t);
         show_due_pictures(now);
         if (now >= until) {
             if (now - until > resync_after) start_ += now - until;
             return;
         }
-        WallClockTime wake = until;
-        if (!held_.empty()) wake = std::min(wake, due(held_.front()));
-        clock_.sleep_until(wake);
+        clock_.sleep_until(wake_time(until));
     }
 }
 
-// The newest held picture that is due is shown; those before it never are.
-void WallClockPacer::show_due_pictures(WallClockTime now) {
-    size_t due_count = 0;
-    while (due_count < held_.size() && due(held_[due_count]) <= now) ++due_count;
-    if (due_count == 0) return;
-    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(due_count));
-    window_.show_held(due_count);
+// Until, or earlier the moment of the next picture that the display shows.
+WallClockTime WallClockPacer::wake_time(WallClockTime until) const {
+    for (const Held& held : held_)
+        if (held.on_display) return std::min(until, due(held.t));
+    return until;
 }
 
+// The newest held picture that is due and that the display shows is shown; those
+// before it never are.
+void WallClockPacer::show_due_pictures(WallClockTime now) {
+    size_t shown_count = 0;
+    for (size_t i = 0; i < held_.size() && due(held_[i].t) <= now; ++i)
+        if (held_[i].on_display) shown_count = i + 1;
+    if (shown_count == 0) return;
+    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(shown_count));
+    window_.show_held(shown_count);
+}
+
+// A device started while paused plays once the run goes on.
 void WallClockPacer::start_sound(WallClockTime now) {
     if (!sound_ || sound_playing_) return;
-    sound_->start_playing();
+    if (!paused_) sound_->start_playing();
     sound_playing_ = true;
     sound_started_ = sound_checked_ = now;
     queue_level_ = sound_->queued();
@@ -91,7 +143,7 @@ void WallClockPacer::start_sound(WallClockTime now) {
 // device plays slower than the wall clock, so the machine is held back a little, and
 // the other way round.
 void WallClockPacer::follow_sound(WallClockTime now) {
-    if (!sound_) return;
+    if (!sound_ || paused_) return;
     if (!sound_playing_) {
         if (sound_->queued() >= wall_offset(machine_lead)) start_sound(now);
         return;

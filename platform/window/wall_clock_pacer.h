@@ -9,6 +9,9 @@
 // wall clock; the pacer reads how much sound the device still has queued and moves its
 // schedule by at most a fraction of a percent, so that the machine makes sound exactly
 // as fast as the device plays it and the pictures stay with the sound.
+//
+// A pause holds virtual time and the sound device with it, so that the run goes on from
+// the same moment with no jump, no pictures to catch up and the sound still in step.
 
 #include <chrono>
 #include <cstddef>
@@ -37,8 +40,12 @@ class SoundQueue {
 public:
     virtual ~SoundQueue() = default;
     virtual void start_playing() = 0;
+    // The device stops where it is; what is queued stays.
+    virtual void stop_playing() = 0;
     // The sound queued and not yet taken by the device.
     virtual std::chrono::nanoseconds queued() const = 0;
+    // The oldest sound queued, this long, is never played.
+    virtual void drop(std::chrono::nanoseconds time) = 0;
 };
 
 // What the window does while the pacer waits.
@@ -47,6 +54,9 @@ public:
     virtual ~PacedWindow() = default;
     // Passes on the host's events; false once the window has been closed.
     virtual bool handle_events() = 0;
+    // Waits for the host's next event, or a short while (to look for a stop), and
+    // passes on what came; false once the window has been closed.
+    virtual bool wait_for_events() = 0;
     // The first `count` held pictures are done with; the newest of them is due and shown.
     virtual void show_held(size_t count) = 0;
 };
@@ -67,7 +77,10 @@ public:
     void start();
     WallClockTime due(VirtualTime t) const { return start_ + wall_offset(t); }
     // A picture of virtual time t waits for its moment, after those held before it.
-    void hold(VirtualTime t) { held_.push_back(t); }
+    // Every refresh is held, so that a step can go to any; the pacer wakes for, and
+    // shows, only those the display shows (display_shows_refresh), and the others only
+    // by a step.
+    void hold(VirtualTime t, bool on_display = true) { held_.push_back({t, on_display}); }
     // Waits until the machine, at virtual time t, may go on: until t is within the lead
     // of the wall clock.
     void let_machine_reach(VirtualTime t);
@@ -77,10 +90,26 @@ public:
     // Moved so far by following the sound device's clock (later is positive).
     std::chrono::nanoseconds schedule_moved() const { return moved_; }
 
+    // Virtual time stands where the wall clock has it now: no picture falls due, the
+    // machine runs no further than its lead, and the sound device stops with its queue.
+    void pause();
+    // Virtual time goes on from where it stood, the sound with it.
+    void resume();
+    bool paused() const { return paused_; }
+    // While paused, one step: the next picture held is shown (or the next one the
+    // machine holds, where none is yet), and virtual time moves on at once to t, its
+    // moment, where that is later; the sound of the time passed over is dropped.
+    void step_to(VirtualTime t);
+
 private:
     using Seconds = std::chrono::duration<double>;
+    struct Held {
+        VirtualTime t;
+        bool on_display;
+    };
 
-    void keep_pace(WallClockTime until);
+    void keep_pace(VirtualTime t, bool all_shown);
+    WallClockTime wake_time(WallClockTime until) const;
     void show_due_pictures(WallClockTime now);
     void start_sound(WallClockTime now);
     void follow_sound(WallClockTime now);
@@ -91,7 +120,10 @@ private:
     bool started_ = false;
     bool closed_ = false;
     WallClockTime start_{};  // wall time of virtual time 0
-    std::deque<VirtualTime> held_;
+    std::deque<Held> held_;
+    bool paused_ = false;
+    WallClockTime paused_at_{};  // the wall time at which virtual time stands
+    bool step_pending_ = false;  // a step's picture is not held yet
     std::chrono::nanoseconds moved_{0};
 
     bool sound_playing_ = false;

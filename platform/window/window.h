@@ -1,10 +1,11 @@
 #pragma once
-// A front end shows the machine to a person while it runs (the window) and may keep
-// showing it once the program has ended.
+// The window: the front end that shows the machine to a person in an SDL window, with
+// its sound, in real time.
 
 #include <memory>
 #include <string>
 
+#include "platform/front_end/front_end.h"
 #include "platform/machine/machine.h"
 #include "platform/platform.h"
 
@@ -17,16 +18,9 @@ struct WindowSettings {
     bool exit_at_end = false;  // close as soon as the program ends
 };
 
-class FrontEnd : public MachineObserver {
-public:
-    // The program has ended on its own (not stopped); the front end may keep its last
-    // picture up until the user is done with it.
-    virtual void after_program_end(Machine&) {}
-};
-
 // Opens the window for the program, or gives nullptr and says why no display could be
 // opened.
-std::unique_ptr<FrontEnd> open_window(const Program& program, const WindowSettings& settings, Machine& machine,
-                                      std::string& why_not);
+std::unique_ptr<front_end::FrontEnd> open_window(const Program& program, const WindowSettings& settings,
+                                                 Machine& machine, std::string& why_not);
 
 }  // namespace platform::pc::window

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "platform/window/display_loss.h"
+
 namespace platform::pc::window {
 namespace {
 
@@ -32,8 +34,10 @@ bool has_window_manager() {
     if (!driver || std::strcmp(driver, "x11") != 0) return true;
     Display* display = XOpenDisplay(nullptr);
     if (!display) return true;
+    watch_for_display_loss(display);
     const bool announced = announced_on_root(display);
     XCloseDisplay(display);
+    stop_watching(display);
     return announced;
 }
 

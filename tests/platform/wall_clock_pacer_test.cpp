@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "platform/window/wall_clock_pacer.h"
@@ -38,28 +39,41 @@ private:
 };
 
 // A sound device that takes its sound a period at a time by its own clock, which runs
-// rate times the wall clock: one period as it starts and one each period after. Where
-// the queue holds less than a period, the device plays silence for the rest: a gap.
+// rate times the wall clock while it plays: one period as it first starts and one each
+// period after. Where the queue holds less than a period, the device plays silence for
+// the rest: a gap. Stopped, it takes nothing.
 class TestSoundDevice final : public SoundQueue {
 public:
     TestSoundDevice(const TestClock& clock, double rate) : clock_(clock), rate_(rate) {}
     void start_playing() override {
         started_ = clock_.now();
+        ever_played_ = true;
         run_until(clock_.now());
     }
+    void stop_playing() override {
+        run_until(clock_.now());
+        played_before_ = played();
+        started_.reset();
+    }
     nanoseconds queued() const override { return made_ - taken_; }
+    void drop(nanoseconds time) override {
+        taken_ += time;
+        dropped_ += time;
+    }
 
     bool playing() const { return started_.has_value(); }
     int gaps() const { return gaps_; }
+    nanoseconds dropped() const { return dropped_; }
     // The device's own position: how much sound it has played.
     nanoseconds played() const {
-        return started_ ? nanoseconds(static_cast<int64_t>(static_cast<double>((now_ - *started_).count()) * rate_))
-                        : 0ns;
+        if (!started_) return played_before_;
+        return played_before_ +
+               nanoseconds(static_cast<int64_t>(static_cast<double>((now_ - *started_).count()) * rate_));
     }
     void make_until(nanoseconds t) { made_ = t; }
     void run_until(window::WallClockTime now) {
         now_ = now;
-        if (!started_) return;
+        if (!ever_played_) return;
         const int64_t periods = played() / period + 1;
         for (; taken_periods_ < periods; ++taken_periods_) {
             if (queued() < period) {
@@ -77,8 +91,10 @@ private:
     const TestClock& clock_;
     double rate_;
     window::WallClockTime now_{};
-    std::optional<window::WallClockTime> started_;
-    nanoseconds made_{0}, taken_{0};
+    std::optional<window::WallClockTime> started_;  // while it plays
+    bool ever_played_ = false;
+    nanoseconds played_before_{0};  // before it last started
+    nanoseconds made_{0}, taken_{0}, dropped_{0};
     int64_t taken_periods_ = 0;
     int gaps_ = 0;
 };
@@ -89,11 +105,23 @@ void TestClock::pass(nanoseconds time) {
 }
 
 // The window: every picture it is shown, with how late, from the test's own copy of
-// what is held.
+// what is held. While the pacer waits for events, each wait lasts 100 ms and does the
+// next of the test's own events.
 class TestWindow final : public PacedWindow {
 public:
     TestWindow(TestClock& clock, const window::WallClockPacer*& pacer) : clock_(clock), pacer_(pacer) {}
     bool handle_events() override { return !closed; }
+    bool wait_for_events() override {
+        clock_.pass(100ms);
+        if (events.empty()) {
+            ADD_FAILURE() << "the pacer waits for an event the test never sends";
+            closed = true;
+        } else {
+            events.front()();
+            events.pop_front();
+        }
+        return !closed;
+    }
     void show_held(size_t count) override {
         for (size_t i = 0; i + 1 < count; ++i) held.pop_front();
         shown.push_back(held.front());
@@ -102,6 +130,7 @@ public:
         if (count > 1) dropped += count - 1;
     }
     bool closed = false;
+    std::deque<std::function<void()>> events;
     std::deque<VirtualTime> held;
     std::vector<VirtualTime> shown;
     size_t dropped = 0;
@@ -181,6 +210,115 @@ TEST(WallClockPacer, ClosingTheWindowEndsTheWait) {
     run.refresh(1000);
     run.pacer.finish_at(retrace_start(2000));
     EXPECT_EQ(run.clock.now(), before);
+}
+
+// Where the device is in the sound (what it played, and what was dropped unplayed)
+// against where the schedule is: constant while the two keep in step.
+nanoseconds sound_offset(const PacedRun& run) {
+    return run.device->played() + run.device->dropped() - (run.clock.now() - run.pacer.due(0));
+}
+
+// Paused for five seconds in the middle of the run: nothing is shown and the machine
+// runs no further meanwhile, the sound device stops with its queue as it was, and the
+// run goes on from the same moment: the next picture when it is due after the pause,
+// no picture dropped to catch up, no gap in the sound, and the sound where it was
+// against the pictures.
+TEST(WallClockPacer, APauseHoldsVirtualTimeAndTheSoundAndGoesOnWithoutAJump) {
+    PacedRun run(1.0);
+    for (int64_t n = 1; n <= 700; ++n) run.refresh(n);
+    const nanoseconds offset_before = sound_offset(run);
+    const size_t shown_before = run.window.shown.size();
+    run.pacer.pause();
+    EXPECT_FALSE(run.device->playing());
+    nanoseconds queued{0};
+    run.window.events.emplace_back([&] { queued = run.device->queued(); });
+    for (int i = 0; i < 48; ++i)
+        run.window.events.emplace_back([&] { EXPECT_EQ(run.window.shown.size(), shown_before); });
+    run.window.events.emplace_back([&] {
+        EXPECT_EQ(run.device->queued(), queued);
+        run.pacer.resume();
+    });
+    const window::WallClockTime paused = run.clock.now();
+    run.refresh(701);
+    EXPECT_TRUE(run.window.events.empty());
+    EXPECT_TRUE(run.device->playing());
+    // Refresh 701 was let on three refreshes before its moment, as it would have been
+    // five seconds earlier.
+    EXPECT_EQ(run.clock.now() - paused, 5s + run.pacer.due(retrace_start(701)) - run.pacer.due(retrace_start(700)));
+    for (int64_t n = 702; n <= 1400; ++n) run.refresh(n);
+    EXPECT_EQ(run.window.dropped, 0u);
+    EXPECT_EQ(run.window.latest_lateness, 0ns);
+    EXPECT_EQ(run.device->gaps(), 0);
+    EXPECT_LT(std::chrono::abs(sound_offset(run) - offset_before), TestSoundDevice::period);
+}
+
+// A step while paused shows the next picture at once, exactly one, and lets the machine
+// on to keep its lead from there; the sound of the time passed over is dropped, so that
+// the sound stays where it was against the pictures once the run goes on.
+TEST(WallClockPacer, AStepWhilePausedShowsTheNextPictureAndDropsItsSound) {
+    PacedRun run(1.0);
+    for (int64_t n = 1; n <= 700; ++n) run.refresh(n);
+    const nanoseconds offset_before = sound_offset(run);
+    run.pacer.pause();
+    const VirtualTime last_shown = run.window.shown.back();
+    ASSERT_EQ(run.window.held.front(), last_shown + refresh_period);
+    const size_t shown_count = run.window.shown.size();
+    run.window.events.emplace_back([&] { run.pacer.step_to(run.window.held.front()); });
+    run.refresh(701);
+    EXPECT_EQ(run.window.shown.size(), shown_count + 1);
+    EXPECT_EQ(run.window.shown.back(), last_shown + refresh_period);
+    EXPECT_GT(run.device->dropped(), 0ns);
+    EXPECT_LE(run.device->dropped(), refresh);
+    run.window.events.emplace_back([&] { run.pacer.resume(); });
+    run.refresh(702);
+    for (int64_t n = 703; n <= 1400; ++n) run.refresh(n);
+    EXPECT_EQ(run.window.dropped, 0u);
+    EXPECT_EQ(run.device->gaps(), 0);
+    EXPECT_LT(std::chrono::abs(sound_offset(run) - offset_before), TestSoundDevice::period);
+}
+
+// Paused near the end, each step shows one picture, the last refresh's and then the
+// end's though both have one moment, and the run ends only once the end's is shown.
+TEST(WallClockPacer, EachStepShowsOnePictureUpToTheEnd) {
+    PacedRun run;
+    for (int64_t n = 1; n <= 10; ++n) run.refresh(n);
+    run.window.held.push_back(retrace_start(10));
+    run.pacer.hold(retrace_start(10));
+    run.pacer.pause();
+    const size_t shown_before = run.window.shown.size();
+    const size_t steps = run.window.held.size();
+    ASSERT_EQ(steps, 4u);  // refreshes 8, 9 and 10, and the end
+    for (size_t i = 0; i < steps; ++i)
+        run.window.events.emplace_back([&, i] {
+            EXPECT_EQ(run.window.shown.size(), shown_before + i);
+            run.pacer.step_to(run.window.held.front());
+        });
+    run.pacer.finish_at(retrace_start(10));
+    EXPECT_TRUE(run.window.events.empty());
+    EXPECT_EQ(run.window.shown.size(), shown_before + steps);
+}
+
+// Pictures the display does not show are held, and shown only by a step: playing, the
+// pacer wakes for the others alone and drops these.
+TEST(WallClockPacer, PicturesOffTheDisplayAreShownOnlyByAStep) {
+    PacedRun run;
+    for (int64_t n = 1; n <= 100; ++n) {
+        const VirtualTime t = retrace_start(n);
+        run.window.held.push_back(t);
+        run.pacer.hold(t, n % 2 == 0);
+        run.pacer.let_machine_reach(t);
+    }
+    for (const VirtualTime t : run.window.shown) EXPECT_EQ(t / refresh_period % 2, 0) << t / refresh_period;
+    run.pacer.pause();
+    const VirtualTime next = run.window.held.front();
+    EXPECT_EQ(next / refresh_period % 2, 1);
+    run.window.events.emplace_back([&] { run.pacer.step_to(next); });
+    run.window.events.emplace_back([&] {
+        EXPECT_EQ(run.window.shown.back(), next);
+        run.pacer.resume();
+    });
+    run.pacer.let_machine_reach(retrace_start(101));
+    EXPECT_TRUE(run.window.events.empty());
 }
 
 // The device starts only once its queue holds the machine's lead, so a machine slow to

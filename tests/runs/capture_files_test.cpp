@@ -184,13 +184,15 @@ TEST_F(CaptureFiles, MorePicturesThanOpenFilesAreAllWritten) {
 
 // With standard output or error closed, the first file the run opens would get its number
 // and with it the console text or a warning; standard output named as a capture is then
-// an error, and a link to it ("out", the test's own /dev/stdout) is never replaced.
+// an error, said as what it is (closed, or open only for reading), and a link to it
+// ("out", the test's own /dev/stdout) is never replaced.
 TEST_F(CaptureFiles, ClosedStandardDescriptorsNeverBecomeACaptureFile) {
-    ASSERT_EQ(shell("ln -s /proc/self/fd/1 out"), 0);
+    ASSERT_EQ(shell("ln -s /proc/self/fd/1 out && echo text > in.txt"), 0);
     struct Case {
         std::string command;
         int status;
-        const char* log;  // a run log that must hold nothing but records, or null
+        const char* log;                                 // a run log that must hold nothing but records, or null
+        const char* said = "standard output is closed";  // where there is none
     };
     const std::vector<Case> cases{
         // The console text (trails's run-time error) is lost, and said so on stderr.
@@ -201,6 +203,7 @@ TEST_F(CaptureFiles, ClosedStandardDescriptorsNeverBecomeACaptureFile) {
         {flag + " --log - >&-", 1, nullptr},
         {flag + " --log out >&-", 1, nullptr},
         {flag + " --wav out --log x.jsonl >&-", 1, nullptr},
+        {flag + " --log - 1< in.txt", 1, nullptr, "standard output is open only for reading"},
     };
     for (const auto& c : cases) {
         const auto run = sh(c.command);
@@ -208,7 +211,7 @@ TEST_F(CaptureFiles, ClosedStandardDescriptorsNeverBecomeACaptureFile) {
         if (c.log) {
             EXPECT_TRUE(only_log_records(text_of(dir + "/" + c.log))) << c.command;
         } else {
-            EXPECT_NE(run.err.find("standard output is closed"), std::string::npos) << c.command;
+            EXPECT_NE(run.err.find(c.said), std::string::npos) << c.command << "\n" << run.err;
         }
         EXPECT_TRUE(kind_is("out", S_IFLNK)) << c.command;
         std::filesystem::remove(dir + "/x.jsonl");
@@ -300,6 +303,41 @@ TEST_F(CaptureFiles, NamesAsLongAsTheFolderTakesAreWritten) {
     EXPECT_EQ(too_long.err.find("temporary"), std::string::npos) << too_long.err;
 }
 
+// A working folder deeper than a path can name (PATH_MAX) takes relative names as any
+// other does, the shell writing there too: each capture is made beside its folder, never
+// through a path joined from the root. The run and its checks go in one shell command,
+// which makes the folders one step at a time and removes them at its end.
+TEST_F(CaptureFiles, AWorkingFolderDeeperThanAPathCanNameTakesRelativeNames) {
+    const std::string step(200, 'd');
+    struct Case {
+        std::string run;       // in the deep folder, which holds old.wav, link.wav -> old.wav and sub/
+        std::string expected;  // what the checks after it print
+    };
+    const std::vector<Case> cases{
+        {flag + " --log x.jsonl --wav link.wav --dro sub/x.dro --png 300:x.png --video x.mp4",
+         "0\nlink.wav old.wav sub x.jsonl x.mp4 x.png \nx.dro \nRIFF\n{\"event\":\"exit\"\n"},
+        // No display and no capture: the run records itself to flag-1.mp4 there.
+        {"env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(FLAG_BINARY) + " 2> /dev/null",
+         "0\nflag-1.mp4 link.wav old.wav sub \n\nold\n\n"},
+    };
+    const std::string into_the_deep_folder =
+        "top=$PWD && i=0 && while [ $i -lt 41 ]; do mkdir " + step + " && cd -P " + step +
+        " || exit 1; i=$((i + 1)); done && [ ${#PWD} -gt 8000 ] && mkdir sub && echo old > old.wav && "
+        "ln -s old.wav link.wav && { ";
+    const std::string checks_and_removal =
+        "; echo $?; echo $(ls -A) ''; echo $(ls -A sub) ''; head -c 4 old.wav; echo; "
+        "tail -n 1 x.jsonl 2> /dev/null | cut -c 1-15; cd \"$top\" && rm -rf " +
+        step + "; }";
+    for (const auto& c : cases) {
+        std::string command = into_the_deep_folder;
+        command += c.run;
+        command += checks_and_removal;
+        const auto run = sh(command);
+        EXPECT_EQ(run.status, 0) << c.run << "\n" << run.err;
+        EXPECT_EQ(run.out, c.expected) << c.run << "\n" << run.err;
+    }
+}
+
 // Each failure says the reason the system gave, never a guess at another.
 TEST_F(CaptureFiles, AFailureSaysTheReasonTheSystemGave) {
     const bool root = geteuid() == 0;
@@ -317,6 +355,11 @@ TEST_F(CaptureFiles, AFailureSaysTheReasonTheSystemGave) {
         {flag + " --log none/x.jsonl", "'none/x.jsonl': No such file or directory", false},
         {flag + " --wav - > full", "could not write --wav file '-': No space left on device", true},
         {flag + " --log full", "could not write --log file 'full': No space left on device", true},
+        // The console text lost, to a full disk or a size limit, standard output a file
+        // that already holds as much as the limit lets it.
+        {trails + " --memory 100000 > full", "standard output could not be written: No space left on device", true},
+        {"head -c 512 /dev/zero > out.txt && ulimit -f 1 && " + trails + " --memory 100000 >> out.txt",
+         "standard output could not be written: File too large", false},
     };
     for (const auto& c : cases) {
         if (c.needs_devices && !root) continue;

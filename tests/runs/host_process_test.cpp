@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -325,6 +326,98 @@ TEST(HostSignals, ASignalTheParentLeftIgnoredStaysIgnored) {
     }
 }
 
+// The program blocked writing to descriptor fd (a pipe that is full).
+bool writing_to(pid_t pid, int fd) {
+    const std::string call = read_file("/proc/" + std::to_string(pid) + "/syscall");
+    return call.starts_with(std::to_string(SYS_write) + " 0x" + std::to_string(fd) + " ");
+}
+
+// A pipe of one page, already full: a program that writes to its write end is held there.
+bool fill_pipe(int ends[2]) {
+    if (pipe(ends) != 0 || fcntl(ends[1], F_SETPIPE_SZ, 4096) < 0) return false;
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    const std::string page(4096, 'x');
+    while (write(ends[1], page.data(), page.size()) > 0) {}
+    fcntl(ends[1], F_SETFL, 0);
+    return true;
+}
+
+// Every signal whose default ends the process, that can be caught, and that the parent
+// did not leave ignored: a stop (SIGQUIT as SIGINT) ends the run with status 130 and its
+// captures complete; any other ends it by the signal itself (the shell sees 128 + N)
+// with every temporary file and the encoder gone and a file that was there before as it
+// was. Each lands while the options are checked (their error held by a full pipe), at
+// the start (held at a named pipe no reader opens, the log's temporary file made) and
+// mid-run (the video's encoder writing). The faults (SIGSEGV and the like) are not
+// requests, and are left to their default.
+TEST(HostSignals, EverySignalThatEndsARunLeavesOnlyCompleteFiles) {
+    enum class Moment { checking_options, held_at_start, mid_run };
+    struct Case {
+        int signal;
+        bool stops;
+    };
+    const std::vector<Case> cases{{SIGQUIT, true},    {SIGTERM, true},  {SIGUSR1, false}, {SIGUSR2, false},
+                                  {SIGVTALRM, false}, {SIGPROF, false}, {SIGTRAP, false}, {SIGABRT, false},
+                                  {SIGSYS, false},    {SIGALRM, false}, {SIGXCPU, false}, {SIGRTMIN + 2, false}};
+    for (const Case c : cases) {
+        for (const Moment moment : {Moment::checking_options, Moment::held_at_start, Moment::mid_run}) {
+            const char* moments[] = {"while the options are checked", "at the start", "mid-run"};
+            SCOPED_TRACE(std::string(sigabbrev_np(c.signal) ? sigabbrev_np(c.signal) : "RT") + " " +
+                         moments[static_cast<int>(moment)]);
+            const Folder folder;
+            std::ofstream(folder / "a.wav") << "old";
+            // Without a core dump, which the signals that make one would leave.
+            std::vector<std::string> args{"/bin/sh", "-c", "ulimit -c 0; exec \"$0\" \"$@\"", TRAILS_BINARY};
+            const std::vector<std::string> captures =
+                moment == Moment::checking_options ? std::vector<std::string>{"--memory", "lots"}
+                : moment == Moment::held_at_start
+                    ? std::vector<std::string>{"--headless", "--log", folder / "a.jsonl", "--wav", folder / "fifo"}
+                    : std::vector<std::string>{"--headless",     "--log",   folder / "a.jsonl", "--wav",
+                                               folder / "a.wav", "--video", folder / "a.mp4"};
+            args.insert(args.end(), captures.begin(), captures.end());
+            Child child = program(args, folder / "err");
+            int full_pipe[2] = {-1, -1};
+            if (moment == Moment::checking_options) {
+                ASSERT_TRUE(fill_pipe(full_pipe));
+                child.stdout_fd = full_pipe[1];
+                child.stderr_to_stdout = true;
+            }
+            const Descriptor read_end{full_pipe[0]}, write_end{full_pipe[1]};
+            if (moment == Moment::held_at_start) {
+                ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+            }
+            Job trails(child);
+            ASSERT_TRUE(trails.started());
+            const bool under_way = wait_until(
+                [&] {
+                    switch (moment) {
+                        case Moment::checking_options: return writing_to(trails.pid(), STDERR_FILENO);
+                        case Moment::held_at_start: return temporary_made_for(folder.path, "a.jsonl");
+                        default: return test_support::capture_bytes_so_far(folder / "a.mp4") > 0;
+                    }
+                },
+                60s);
+            ASSERT_TRUE(under_way) << trails.errors();
+            kill(trails.pid(), c.signal);
+
+            ASSERT_TRUE(wait_until([&] { return trails.ended(); }, 30s)) << "the signal did not end the run";
+            EXPECT_EQ(trails.wait(), c.stops ? 130 : 128 + c.signal) << trails.errors();
+            EXPECT_FALSE(trails.group_left()) << "the encoder outlived the program";
+            EXPECT_EQ(temporary_files(folder.path), std::vector<std::string>{});
+            const bool complete = c.stops && moment == Moment::mid_run;
+            EXPECT_EQ(std::filesystem::exists(folder / "a.jsonl"), complete);
+            EXPECT_EQ(std::filesystem::exists(folder / "a.mp4"), complete);
+            if (complete) {
+                EXPECT_TRUE(log_is_whole(folder / "a.jsonl"));
+                EXPECT_TRUE(video_is_whole(folder / "a.mp4"));
+                EXPECT_TRUE(test_support::read_wav(folder / "a.wav"));
+            } else {
+                EXPECT_EQ(read_file(folder / "a.wav"), "old");
+            }
+        }
+    }
+}
+
 // A file size limit (ulimit -f) is a write error like a full disk, and a working folder
 // removed before the run is a failure like any other: one line, status 1, and no
 // temporary file left.
@@ -511,7 +604,8 @@ TEST(HostMessages, HelpGivesTheDefaultsTheExitStatusesAndSoundOnlyForIntro) {
     for (const auto& [binary, sound] : {std::pair{INTRO_BINARY, true}, {FLAG_BINARY, false}, {TRAILS_BINARY, false}}) {
         const auto help = test_support::run_program(binary, {"--help"}, false);
         EXPECT_EQ(help.exit_status, 0);
-        for (const char* said : {"589824", "1280x960", "nuked (default)", "hexadecimal", "0x01", "-N.mp4", "130"})
+        for (const char* said :
+             {"589824", "1280x960", "nuked (default)", "hexadecimal", "0x01", "-N.mp4", "130", "F10", "-N.png"})
             EXPECT_NE(help.standard_output.find(said), std::string::npos) << binary << ": " << said;
         EXPECT_EQ(help.standard_output.find('{'), std::string::npos) << "the option library's own words";
         EXPECT_EQ(help.standard_output.find("a window with sound") != std::string::npos, sound) << binary;

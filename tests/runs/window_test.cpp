@@ -1,8 +1,9 @@
 // The programs in a window, in real time, each test on an X server of its own (Xvfb on
 // a free display), watched and driven with the standard X tools: a screenshot of flag's
 // window, in a window and fullscreen with no window manager, Esc sent to intro during its
-// flight with the sound played through SDL's disk audio driver, and trails keeping real
-// time and holding its last picture.
+// flight with the sound played through SDL's disk audio driver, trails keeping real
+// time and holding its last picture, paused, stepped and saved with the watcher's keys,
+// and losing its display.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -60,13 +61,15 @@ size_t count_events(const std::vector<nlohmann::json>& log, const std::string& k
     return count;
 }
 
-// A process started with the test's environment plus some variables, its output to files.
+// A process started in a folder with the test's environment plus some variables, its
+// output to a file there.
 class Process {
 public:
     // extra_env: NAME=value entries, in place of the test's own NAME.
     Process(const std::vector<std::string>& args, const std::vector<std::string>& extra_env, const std::string& dir)
         : output_(dir + "/" + std::filesystem::path(args[0]).filename().string() + ".out") {
         Child child(args);
+        child.folder = dir;
         for (const auto& entry : extra_env)
             child.set[entry.substr(0, entry.find('='))] = entry.substr(entry.find('=') + 1);
         child.stdout_path = output_;
@@ -221,12 +224,45 @@ protected:
     void press(const std::string& window, const std::string& key) {
         tool({"xdotool", "windowfocus", "--sync", window, "key", key});
     }
+    std::string title_of(const std::string& window) {
+        std::string title = tool({"xdotool", "getwindowname", window});
+        if (!title.empty() && title.back() == '\n') title.pop_back();
+        return title;
+    }
+    // The window's title once it starts with `wanted`, or as it is when the program ends
+    // or the limit has passed.
+    std::string wait_for_title(const std::string& window, const std::string& wanted, Process& program,
+                               std::chrono::seconds limit = 120s) {
+        std::string title;
+        wait_until([&] { return (title = title_of(window)).starts_with(wanted) || !program.running(); }, limit);
+        return title;
+    }
+    // Presses a key of the window's own until the title shows its effect: a key sent
+    // through the X server under load is now and then lost before it reaches the window,
+    // so it is sent again after a while, three times in all. Gives the title.
+    std::string press_until_title(const std::string& window, const std::string& key, const std::string& wanted,
+                                  Process& program) {
+        std::string title;
+        for (int attempt = 0; attempt < 3 && !title.starts_with(wanted) && program.running(); ++attempt) {
+            press(window, key);
+            title = wait_for_title(window, wanted, program, 10s);
+        }
+        return title;
+    }
+    // Waits until the program's run log holds this many refreshes: its run is under way.
+    static bool logs_refreshes(Process& program, const std::string& log, size_t count) {
+        const auto logged = [&] {
+            const std::string text = test_support::capture_so_far(log);
+            return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= count;
+        };
+        return wait_until([&] { return logged() || !program.running(); }, 300s) && logged();
+    }
     // Whether the process ends before the limit.
     static bool ends_within(Process& process, std::chrono::seconds limit) {
         return wait_until([&] { return !process.running(); }, limit);
     }
-    // Waits until the program has written its picture of a refresh (asked for with
-    // --png N:path), the sign that its run has come that far.
+    // Waits until the program has written a picture: of a refresh asked for with
+    // --png N:path, the sign that its run has come that far, or one the watcher saved.
     static bool reaches(Process& program, const std::string& picture) {
         return wait_until([&] { return std::filesystem::exists(picture) || !program.running(); }, 300s) &&
                std::filesystem::exists(picture);
@@ -410,13 +446,14 @@ TEST_F(WindowTest, TrailsKeepsRealTimeOverItsWholeRun) {
 }
 
 // Without --exit-at-end, trails' last picture stays in the window (a small one) until a
-// key.
+// key, the title saying that trails has ended.
 TEST_F(WindowTest, TrailsHoldsItsLastPictureUntilAKey) {
     const std::string log = dir + "/run.jsonl";
     auto [trails, window] = start_in_window({TRAILS_BINARY, "--scale", "1", "--log", log}, {}, "keyed");
     ASSERT_FALSE(window.empty()) << trails->output();
     ASSERT_TRUE(logs_its_exit(*trails, log)) << trails->output();
     ASSERT_TRUE(trails->running());
+    EXPECT_EQ(wait_for_title(window, "trails — ended", *trails), "trails — ended");
     const std::vector<uint8_t> shot = screenshot();
     EXPECT_GT(std::count_if(shot.begin(), shot.end(), [](uint8_t v) { return v != 0; }), 20000);
     // A key sent through the X server under load is now and then lost before it reaches
@@ -444,6 +481,85 @@ TEST_F(WindowTest, TrailsHoldingItsLastPictureEndsOnASignal) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().at("event"), "exit");
     EXPECT_EQ(count_events(events, "refresh"), 2928u);
+}
+
+// The watcher's keys in trails' window: Pause holds the refresh shown (two F12s while
+// paused name the same one, the second file beside the first), F10 goes exactly one
+// on, each F12 saves the picture its headless --png gives, and none of it reaches the
+// program: resumed with Pause, the run's log is the headless run's, byte for byte.
+TEST_F(WindowTest, TrailsPausedSteppedAndSavedInItsWindowRecordsWhatAHeadlessRunDoes) {
+    const std::string folder = dir + "/watched", log = folder + "/run.jsonl";
+    auto [trails, window] =
+        start_in_window({TRAILS_BINARY, "--scale", "1", "--exit-at-end", "--log", log}, {}, "watched");
+    ASSERT_FALSE(window.empty()) << trails->output();
+    ASSERT_TRUE(logs_refreshes(*trails, log, 100)) << trails->output();
+    const std::string paused_at = "trails — paused at refresh ";
+    const std::string paused = press_until_title(window, "Pause", paused_at, *trails);
+    ASSERT_TRUE(paused.starts_with(paused_at)) << paused << "\n" << trails->output();
+    const int64_t n = std::stoll(paused.substr(paused_at.size()));
+    const std::string name = folder + "/trails-" + std::to_string(n);
+    press(window, "F12");
+    press(window, "F12");
+    ASSERT_TRUE(reaches(*trails, name + "-2.png")) << trails->output();
+    const std::string stepped = paused_at + std::to_string(n + 1) + " (";
+    EXPECT_TRUE(press_until_title(window, "F10", stepped, *trails).starts_with(stepped)) << trails->output();
+    const std::string next = folder + "/trails-" + std::to_string(n + 1) + ".png";
+    press(window, "F12");
+    ASSERT_TRUE(reaches(*trails, next)) << trails->output();
+    EXPECT_EQ(press_until_title(window, "Pause", "trails", *trails), "trails");
+    EXPECT_EQ(trails->wait(), 0) << trails->output();
+    for (const std::string& file : {name + ".png", name + "-2.png", next})
+        EXPECT_NE(trails->output().find("trails: saved the picture shown as '" + file.substr(folder.size() + 1) + "'\n"),
+                  std::string::npos)
+            << trails->output();
+
+    const std::string headless_log = dir + "/headless.jsonl", at_n = dir + "/n.png", after_n = dir + "/n1.png";
+    const auto headless =
+        test_support::run_program(TRAILS_BINARY,
+                                  {"--headless", "--log", headless_log, "--png", std::to_string(n) + ":" + at_n,
+                                   "--png", std::to_string(n + 1) + ":" + after_n},
+                                  false);
+    ASSERT_EQ(headless.exit_status, 0) << headless.standard_error;
+    EXPECT_TRUE(read_file(log) == read_file(headless_log)) << "the paused run's log differs from the headless one";
+    EXPECT_TRUE(read_file(name + ".png") == read_file(at_n));
+    EXPECT_TRUE(read_file(name + "-2.png") == read_file(at_n));
+    EXPECT_TRUE(read_file(next) == read_file(after_n));
+}
+
+// The X server that the window is on dies mid-run: the window takes it for a close. The
+// run stops (status 130) with one line of its own saying so, not Xlib's, and every
+// capture is complete, no temporary file left. Started again on that display, the host
+// names the display it could not open.
+TEST_F(WindowTest, ADisplayThatGoesAwayIsAClosedWindowAndItsCapturesComplete) {
+    const std::string folder = dir + "/lost";
+    const std::string log = folder + "/t.jsonl", wav = folder + "/t.wav", png = folder + "/t.png";
+    auto [trails, window] = start_in_window(
+        {TRAILS_BINARY, "--scale", "1", "--log", log, "--wav", wav, "--png", "2000:" + png}, {}, "lost");
+    ASSERT_FALSE(window.empty()) << trails->output();
+    ASSERT_TRUE(logs_refreshes(*trails, log, 100)) << trails->output();
+    display.kill_server();
+    ASSERT_TRUE(ends_within(*trails, 60s)) << trails->output();
+    EXPECT_EQ(trails->wait(), 130) << trails->output();
+    const std::string output = trails->output();
+    EXPECT_NE(output.find("trails: the display " + display.name() + " went away;"), std::string::npos) << output;
+    EXPECT_EQ(test_support::line_not_headed(output, "trails"), "") << output;
+    const auto events = read_run_log(log);
+    ASSERT_GE(count_events(events, "refresh"), 100u);
+    const std::string wav_bytes = read_file(wav);
+    ASSERT_GT(wav_bytes.size(), 44u);
+    uint32_t riff_size = 0, data_size = 0;
+    std::memcpy(&riff_size, wav_bytes.data() + 4, 4);
+    std::memcpy(&data_size, wav_bytes.data() + 40, 4);
+    EXPECT_EQ(riff_size, wav_bytes.size() - 8);
+    EXPECT_EQ(data_size, wav_bytes.size() - 44);
+    EXPECT_FALSE(std::filesystem::exists(png));  // refresh 2000 was never reached, and the run says so
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_FALSE(entry.path().string().ends_with(".part")) << entry.path();
+
+    Process again({FLAG_BINARY, "--log", folder + "/again.jsonl"}, {display.env(), no_leak_check}, folder);
+    EXPECT_EQ(again.wait(), 0) << again.output();
+    EXPECT_NE(again.output().find("no display could be opened ("), std::string::npos) << again.output();
+    EXPECT_NE(again.output().find("DISPLAY=" + display.name()), std::string::npos) << again.output();
 }
 
 }  // namespace

@@ -84,10 +84,11 @@ pid_t start(const Child& child) {
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // The stop signals as an interactive shell gives them, whatever the test inherited
-    // (a test run in the background of a script has SIGINT ignored, which a child keeps).
+    // (a test run in the background of a script has SIGINT and SIGQUIT ignored, which a
+    // child keeps).
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&defaults, signal);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     int flags = POSIX_SPAWN_SETSIGDEF;
     if (child.own_process_group) {

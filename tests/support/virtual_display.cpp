@@ -47,15 +47,21 @@ void VirtualDisplay::start() {
     if (!number.empty()) name_ = ":" + number;
 }
 
+void VirtualDisplay::kill_server() { end_server(SIGKILL); }
+
 void VirtualDisplay::stop() {
+    end_server(SIGTERM);
+    name_.clear();
+}
+
+void VirtualDisplay::end_server(int signal) {
     if (connection_) XCloseDisplay(connection_);
     connection_ = nullptr;
     if (pid_ > 0) {
-        kill(pid_, SIGTERM);
+        kill(pid_, signal);
         waitpid(pid_, nullptr, 0);
     }
     pid_ = -1;
-    name_.clear();
 }
 
 // Whether the test's own connection to the server is made before the limit.

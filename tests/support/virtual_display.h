@@ -30,10 +30,14 @@ public:
     std::string name() const { return name_; }
     // Processor time the server has used so far.
     double cpu_seconds() const;
+    // The server dies (SIGKILL) under its clients, as in a crash; the test's own
+    // connection is closed first.
+    void kill_server();
 
 private:
     void start();
     void stop();
+    void end_server(int signal);
     bool connect_within_seconds(int limit);
 
     pid_t pid_ = -1;
