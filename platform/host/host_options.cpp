@@ -148,7 +148,7 @@ void add_value_option(CLI::App& app, const std::string& name, const std::string&
 void add_options(CLI::App& app, HostOptions& o) {
     app.add_flag("--headless", o.headless, "Run without a window, at full speed");
     for (const CaptureOption& capture : capture_options())
-        add_value_option(app, capture.name, capture.at_refresh ? "N:FILE" : "FILE", capture.help,
+        add_value_option(app, capture.name, value_name(capture), capture.help,
                          capture.at_refresh ? Times::repeatable : Times::once,
                          [&o, &capture](const std::string& text) { return take_capture(capture, text, o.captures); });
     add_value_option(app, "--video-size", "WxH", "Size of the recorded video (default 640x480)", Times::once,
