@@ -322,6 +322,7 @@ void report_usage_error(const CLI::App& app, const CLI::ParseError& error, const
 ParsedOptions parse_host_options(const Program& program, int argc, const char* const* argv) {
     const char* program_name = program.name;
     ParsedOptions parsed;
+    parsed.help_command = typed_command(program_name, argc > 0 ? argv[0] : nullptr) + " --help";
     HostOptions& o = parsed.options;
     const std::string window = program.makes_sound ? "a window with sound" : "a window";
     CLI::App app{std::string(program_name) + " on an emulated PC: " + window + ", or headless with captures.",

@@ -213,8 +213,8 @@ int run_on_host(const Program& program, int argc, char** argv) {
         report_default_recording(program.name, options.captures.back().path, refreshes);
     if (options.headless && options.captures.empty())
         std::fprintf(stderr,
-                     "%s: nothing was recorded: a headless run keeps only what a capture writes (%s; see --help)\n",
-                     program.name, capture_forms().c_str());
+                     "%s: nothing was recorded: a headless run keeps only what a capture writes (%s; see %s)\n",
+                     program.name, capture_forms().c_str(), parsed.help_command.c_str());
     const bool console_written = console_output_written(program.name, standard_output);
     if (!captures_finished || !console_written) return host_error_status;
     return interrupted ? interrupted_status : *ended;

@@ -530,7 +530,7 @@ TEST(HostMessages, WarningsAndTheLastLineSayWhatARunLeftOut) {
         {{"--headless"},
          0,
          "nothing was recorded: a headless run keeps only what a capture writes (--log FILE, --png N:FILE, --wav FILE, "
-         "--dro FILE, --video FILE; see --help)",
+         "--dro FILE, --video FILE; see " FLAG_BINARY " --help)",
          "warning"},
         {{"--headless", "--memory", "lots"}, 2, "'lots' is not a number", "nothing was recorded"},
         {{"--headless", "trails"}, 2, "'trails' came after the options: the program's name comes first", "expected"},
