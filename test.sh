@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing and runs the tests:
 #   ./test.sh           the whole suite, as CI runs it (about 15 minutes on 15 cores): it
-#                       builds the page and, with CMake's default generator, the DOS files
-#                       that once needed Ninja, and runs every test twice: an optimised
+#                       builds the page, and the DOS files with CMake's default generator
+#                       as a CMake user would, and runs every test twice: an optimised
 #                       build with warnings as errors (with clang-tidy, and the DOSBox,
 #                       QEMU, Bochs and page tests), and a build with AddressSanitizer and
 #                       UndefinedBehaviorSanitizer; then a bounded run of the libFuzzer

@@ -1,8 +1,8 @@
 #pragma once
 // The programs, by name, in one list: each executable takes its name from it, the page
 // offers them in its order (page_main.cpp, and web/page.js, which a test keeps equal),
-// the host knows them among another program's arguments, and a test keeps run.sh's list
-// equal to it.
+// the host knows them among another program's arguments, and a test keeps the lists of
+// run.sh and the scripts equal to it.
 
 namespace platform {
 

@@ -37,6 +37,9 @@ struct CaptureOption {
 std::span<const CaptureOption> capture_options();
 const CaptureOption& capture_option(std::string_view name);
 
+// What the option takes, as --help names it: "N:FILE" or "FILE".
+constexpr const char* value_name(const CaptureOption& option) { return option.at_refresh ? "N:FILE" : "FILE"; }
+
 // The captures asked for, each as its option and path, in the table's order.
 std::vector<std::pair<std::string, std::string>> capture_files(const std::vector<CaptureRequest>& requests);
 

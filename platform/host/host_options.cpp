@@ -148,7 +148,7 @@ void add_value_option(CLI::App& app, const std::string& name, const std::string&
 void add_options(CLI::App& app, HostOptions& o) {
     app.add_flag("--headless", o.headless, "Run without a window, at full speed");
     for (const CaptureOption& capture : capture_options())
-        add_value_option(app, capture.name, capture.at_refresh ? "N:FILE" : "FILE", capture.help,
+        add_value_option(app, capture.name, value_name(capture), capture.help,
                          capture.at_refresh ? Times::repeatable : Times::once,
                          [&o, &capture](const std::string& text) { return take_capture(capture, text, o.captures); });
     add_value_option(app, "--video-size", "WxH", "Size of the recorded video (default 640x480)", Times::once,
@@ -322,6 +322,7 @@ void report_usage_error(const CLI::App& app, const CLI::ParseError& error, const
 ParsedOptions parse_host_options(const Program& program, int argc, const char* const* argv) {
     const char* program_name = program.name;
     ParsedOptions parsed;
+    parsed.help_command = typed_command(program_name, argc > 0 ? argv[0] : nullptr) + " --help";
     HostOptions& o = parsed.options;
     const std::string window = program.makes_sound ? "a window with sound" : "a window";
     CLI::App app{std::string(program_name) + " on an emulated PC: " + window + ", or headless with captures.",

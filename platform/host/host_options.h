@@ -32,6 +32,7 @@ struct HostOptions {
 struct ParsedOptions {
     HostOptions options;
     std::optional<int> exit_status;  // set where the process ends at once (help, version, error)
+    std::string help_command;        // the help as the user types it: "./run.sh flag --help"
 };
 
 // Parses argv; on --help or --version prints to stdout, on an error prints one line to

@@ -53,6 +53,15 @@ std::vector<OpenCapture> open_captures(const HostOptions& options) {
     return captures;
 }
 
+// Every capture as --help gives it ("--log FILE, --png N:FILE, ..."), for a line that
+// names them all.
+std::string capture_forms() {
+    std::string forms;
+    for (const CaptureOption& option : capture_options())
+        forms += (forms.empty() ? "" : ", ") + std::string(option.name) + " " + value_name(option);
+    return forms;
+}
+
 // Sound is made only where something takes it: the window of a program that plays any,
 // or a capture with sound.
 bool run_makes_sound(const Program& program, const HostOptions& options, bool in_window) {
@@ -204,9 +213,8 @@ int run_on_host(const Program& program, int argc, char** argv) {
         report_default_recording(program.name, options.captures.back().path, refreshes);
     if (options.headless && options.captures.empty())
         std::fprintf(stderr,
-                     "%s: nothing was recorded: a headless run keeps only what a capture writes "
-                     "(--video FILE, --wav FILE, --png N:FILE, --log FILE; see --help)\n",
-                     program.name);
+                     "%s: nothing was recorded: a headless run keeps only what a capture writes (%s; see %s)\n",
+                     program.name, capture_forms().c_str(), parsed.help_command.c_str());
     const bool console_written = console_output_written(program.name, standard_output);
     if (!captures_finished || !console_written) return host_error_status;
     return interrupted ? interrupted_status : *ended;

@@ -527,7 +527,11 @@ TEST(HostMessages, WarningsAndTheLastLineSayWhatARunLeftOut) {
         std::string not_said;
     };
     const std::vector<Case> cases{
-        {{"--headless"}, 0, "nothing was recorded", "warning"},
+        {{"--headless"},
+         0,
+         "nothing was recorded: a headless run keeps only what a capture writes (--log FILE, --png N:FILE, --wav FILE, "
+         "--dro FILE, --video FILE; see " FLAG_BINARY " --help)",
+         "warning"},
         {{"--headless", "--memory", "lots"}, 2, "'lots' is not a number", "nothing was recorded"},
         {{"--headless", "trails"}, 2, "'trails' came after the options: the program's name comes first", "expected"},
         {{"--headless", "stray"}, 2, "unexpected argument 'stray'", "name comes first"},

@@ -1,6 +1,6 @@
 // The programs' list is written once, in platform/programs.h. The executables and the
-// page's table take their names from it in C++; run.sh and the page's script cannot, so
-// their lists are kept equal to it here.
+// page's table take their names from it in C++; run.sh, the scripts and the page's
+// script cannot, so their lists are kept equal to it here.
 
 #include <gtest/gtest.h>
 
@@ -37,8 +37,9 @@ std::vector<std::vector<std::string>> lists_in(const std::string& text) {
     return lists;
 }
 
-TEST(ProgramList, RunShAndThePageListTheProgramsAsTheCppListDoes) {
-    for (const char* file : {"run.sh", "web/page.js"}) {
+TEST(ProgramList, RunShTheScriptsAndThePageListTheProgramsAsTheCppListDoes) {
+    for (const char* file : {"run.sh", "scripts/lib.sh", "scripts/build-dos", "scripts/release",
+                             "scripts/make-readme-images", "web/page.js"}) {
         SCOPED_TRACE(file);
         const auto lists = lists_in(test_support::read_file(std::string(SOURCE_DIR) + "/" + file));
         ASSERT_FALSE(lists.empty()) << "no list of the programs found";

@@ -78,7 +78,7 @@ qemu refuses an extra word | ./run.sh qemu flag extra | 2 | qemu takes one progr
 dos refuses an extra word | ./run.sh dos trails extra | 2 | not 'extra' | | | cmake;dosbox
 bochs refuses an extra word | ./run.sh bochs intro extra | 2 | not 'extra' | | | cmake;bochs
 run-qemu refuses an extra word itself | scripts/run-qemu flag extra | 2 | run-qemu: takes one program;not 'extra' | | | qemu-system
-run.sh through a symbolic link | mkdir "$work/link" && ln -s "$project/run.sh" "$work/link/pcrun" && "$work/link/pcrun" flag --headless | 0 | flag ran build 1: --headless | No such file | |
+run.sh through a symbolic link | mkdir "$work/link" && ln -s "$project/run.sh" "$work/link/pcrun" && "$work/link/pcrun" flag --headless | 0 | flag ran build 1: --headless;flag was started by @work@/link/pcrun | No such file | |
 no HOME nor XDG_CACHE_HOME and the tree unwritable: refused | mkdir -p build && rmdir build && touch build && env -u HOME -u XDG_CACHE_HOME ./run.sh flag | 1 | set XDG_CACHE_HOME | building… | | cmake
 the tree unwritable: the build is in the cache folder | touch build && XDG_CACHE_HOME="$work/cache" ./run.sh flag | 0 | building in @work@/cache/pc-programs/;flag ran build 1 | | |
 build/dos holds the six shipped files alone | scripts/build-dos >/dev/null && ls -A build/dos | 0 | flag.com;flag.img;intro.com;intro.img;trails.com;trails.img | .elf;image.com;CMake | |
@@ -89,7 +89,7 @@ dos trails holds its last picture for a key | ./run.sh dos trails | 0 | | | -c @
 dos flag ends with its program | ./run.sh dos flag | 0 | | | -c flag.com -c exit | pause
 web says one line and keeps its build's output | mkdir -p build/web-work/adplug/a/src && touch build/web-work/adplug/a/src/nukedopl.c && ./run.sh web flag | 0 | building… | Linking;build/web: | node scripts/serve-web.mjs build/web 8080 flag |
 a failed web build shows its output and where it is kept | mkdir -p build/web-work/adplug/a/src && touch build/web-work/adplug/a/src/nukedopl.c && FAKE_BUILD_FAILS=1 ./run.sh web | 1 | error: the build failed here;run.sh: the build failed (its output is above and in build/web-build.log) | | | node
-test.sh --quick: the host tests alone, at the parallel levels given | CMAKE_BUILD_PARALLEL_LEVEL=3 CTEST_PARALLEL_LEVEL=2 ./test.sh --quick | 0 | | | -DPC_EMULATOR_TESTS=OFF;cmake --build build/test -j 3;ctest --test-dir build/test -j 2 | -R ^WindowTest;npm;clang-tidy;web-tools;make-dos;build/sanitize;build/fuzz
+test.sh --quick: the host tests alone, at the parallel levels given | CMAKE_BUILD_PARALLEL_LEVEL=3 CTEST_PARALLEL_LEVEL=2 ./test.sh --quick | 0 | | | -DPC_EMULATOR_TESTS=OFF;cmake --build build/test -j 3;ctest --test-dir build/test -j 2;^Release\.files$ | -R ^WindowTest;npm;clang-tidy;web-tools;make-dos;build/sanitize;build/fuzz
 CASES
 )
 
