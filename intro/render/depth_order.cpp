@@ -31,23 +31,13 @@ void sort_depth_words<DepthSort::library>(DepthWords& words) {
     std::sort(words.begin(), words.end(), std::greater<>());
 }
 
-namespace {
-
-// The program's sort: the insertion sort on DOS, where the code's size counts.
-#if defined(PC_DOS)
-constexpr DepthSort program_sort = DepthSort::insertion;
-#else
-constexpr DepthSort program_sort = DepthSort::library;
-#endif
-
-}  // namespace
-
 // The list in box order, sorted by exchange, greatest key first. Swapping equal keys too
 // leaves them with the higher box number first. Each key is packed with its box number
 // into one word: no two words are equal, so the words have one descending order, the
 // one the exchange gives, and any sort reaches it from any starting order. The sort
-// starts from the last pass's list (box order before the first), which the boxes keep
-// nearly from one pass to the next, so that the insertion sort moves few words.
+// starts from the last pass's list (box order before the first), as the DOS build's
+// insertion sort does: the boxes keep nearly their order from one pass to the next, so
+// that it moves few words.
 void build_sorted_depth_list() {
     const bool sorted_before = depth_order.depth_list[0].base_colour != 0;
     DepthWords order{};
@@ -55,7 +45,7 @@ void build_sorted_depth_list() {
         const uint16_t b = sorted_before ? depth_order.depth_list[i].first_corner / box_corners : i;
         order[i] = uint32_t{entry_of_box(b).key} << 16 | b;
     }
-    sort_depth_words<program_sort>(order);
+    sort_depth_words<DepthSort::library>(order);
     for (uint16_t i = 0; i < box_count; ++i)
         depth_order.depth_list[i] = entry_of_box(static_cast<uint16_t>(order[i] & 0xFFFF));
 }
