@@ -10,9 +10,12 @@
 
 #include "intro/frame_buffers.h"
 #include "intro/intro.h"
+#include "intro/render/camera.h"
 #include "intro/render/depth_order.h"
 #include "intro/render/dos/draw_boxes_16.h"
+#include "intro/render/dos/transform_16.h"
 #include "intro/render/transform.h"
+#include "intro/sine_table.h"
 #include "tests/intro/back_buffer_fixture.h"
 #include "tests/intro/flight_16_runner.h"
 
@@ -25,6 +28,7 @@ class DrawBoxes16Test : public intro_test::BackBufferTest {
 protected:
     static constexpr uint16_t list_address = 0x2000;
     static constexpr uint16_t screen_address = 0x3000;
+    static constexpr uint16_t field_address = 0xA000;
 
     // The drawings' segments cleared: the runs', and the single pixels' where apart.
     void clear_frames() {
@@ -34,10 +38,27 @@ protected:
         }
     }
 
-    // The 16-bit draw_box_field of the records, from the list the last pass left.
-    void draw_16(const DepthList& last_list, uint16_t pixel_segment) {
+    // The 16-bit transform of the box field through the camera, into the 16-bit records.
+    void transform_16() {
+        std::memcpy(flight16.at(field_address), box_field.data(), sizeof box_field);
+        const auto roll = static_cast<uint16_t>(camera.roll & angle_mask);
+        const std::array<uint32_t, transform_vertices_16_arguments> arguments{
+            field_address,
+            screen_address,
+            field_vertex_count,
+            static_cast<uint32_t>(camera.x_offset),
+            static_cast<uint32_t>(camera.y_offset),
+            static_cast<uint32_t>(camera.depth_offset),
+            static_cast<uint32_t>(sine_of(roll)),
+            static_cast<uint32_t>(cosine_of(roll))};
+        ASSERT_TRUE(flight16.call(intro_test::Flight16::Entry::transform_vertices, arguments)) << flight16.failure;
+    }
+
+    // The 16-bit draw_box_field of the records, from the list the last pass left: the C++
+    // transform's records, or the 16-bit transform's where they are already in place.
+    void draw_16(const DepthList& last_list, uint16_t pixel_segment, bool own_records) {
         std::memcpy(flight16.at(list_address), last_list.data(), sizeof last_list);
-        std::memcpy(flight16.at(screen_address), screen_vertices.data(), sizeof screen_vertices);
+        if (!own_records) std::memcpy(flight16.at(screen_address), screen_vertices.data(), sizeof screen_vertices);
         const std::array<uint32_t, draw_boxes_16_arguments> arguments{list_address,
                                                                       drawn_boxes,
                                                                       screen_address,
@@ -49,13 +70,15 @@ protected:
     }
 
     // Both drawings of the records in screen_vertices, each segment compared whole; the
-    // single pixels bound to a segment of their own where the case says so.
-    void check(const std::string& what, uint16_t pixel_segment = FillTriangle16::span_segment) {
+    // single pixels bound to a segment of their own where the case says so; the 16-bit
+    // drawing from the 16-bit transform's records where it has made them.
+    void check(const std::string& what, uint16_t pixel_segment = FillTriangle16::span_segment,
+               bool own_records = false) {
         clear_frames();
         frame_buffers.pixel_binding = platform::segment_frame(pixel_segment);
         const DepthList last_list = depth_order.depth_list;
         draw_box_field();
-        draw_16(last_list, pixel_segment);
+        draw_16(last_list, pixel_segment, own_records);
         if (HasFatalFailure()) return;
         ASSERT_EQ(0, std::memcmp(flight16.at(list_address), depth_order.depth_list.data(), sizeof(DepthList)))
             << what << ": the depth lists differ";
@@ -71,6 +94,7 @@ protected:
     FillTriangle16 flight16{PC_FLIGHT_16};
 };
 
+// Each pass's transform and drawing in 16-bit code against the C++ pass.
 TEST_F(DrawBoxes16Test, EveryPassOfTheFlightDrawsTheSamePicture) {
     build_flight_tables();
     platform::set_video_mode(platform::video_mode::graphics_320x200);
@@ -79,7 +103,8 @@ TEST_F(DrawBoxes16Test, EveryPassOfTheFlightDrawsTheSamePicture) {
         clear_back_buffer();
         update_camera();
         transform_vertices();
-        check("pass " + std::to_string(pass));
+        transform_16();
+        check("pass " + std::to_string(pass), FillTriangle16::span_segment, true);
         scroll_box_field();
     }
 }
