@@ -10,12 +10,9 @@
 
 #include "intro/frame_buffers.h"
 #include "intro/intro.h"
-#include "intro/render/camera.h"
 #include "intro/render/depth_order.h"
 #include "intro/render/dos/draw_boxes_16.h"
-#include "intro/render/dos/transform_16.h"
 #include "intro/render/transform.h"
-#include "intro/sine_table.h"
 #include "tests/intro/back_buffer_fixture.h"
 #include "tests/intro/flight_16_runner.h"
 
@@ -36,22 +33,6 @@ protected:
             std::memset(machine.memory_at(uint32_t{segment} << 4), 0, 65536);
             std::memset(flight16.segment(segment).data(), 0, 65536);
         }
-    }
-
-    // The 16-bit transform of the box field through the camera, into the 16-bit records.
-    void transform_16() {
-        std::memcpy(flight16.at(field_address), box_field.data(), sizeof box_field);
-        const auto roll = static_cast<uint16_t>(camera.roll & angle_mask);
-        const std::array<uint32_t, transform_vertices_16_arguments> arguments{
-            field_address,
-            screen_address,
-            field_vertex_count,
-            static_cast<uint32_t>(camera.x_offset),
-            static_cast<uint32_t>(camera.y_offset),
-            static_cast<uint32_t>(camera.depth_offset),
-            static_cast<uint32_t>(sine_of(roll)),
-            static_cast<uint32_t>(cosine_of(roll))};
-        ASSERT_TRUE(flight16.call(intro_test::Flight16::Entry::transform_vertices, arguments)) << flight16.failure;
     }
 
     // The 16-bit draw_box_field of the records, from the list the last pass left: the C++
@@ -103,7 +84,7 @@ TEST_F(DrawBoxes16Test, EveryPassOfTheFlightDrawsTheSamePicture) {
         clear_back_buffer();
         update_camera();
         transform_vertices();
-        transform_16();
+        ASSERT_TRUE(flight16.transform_vertices(field_address, screen_address)) << flight16.failure;
         check("pass " + std::to_string(pass), FillTriangle16::span_segment, true);
         scroll_box_field();
     }

@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "intro/render/camera.h"
 #include "intro/render/dos/fill_triangle_16.h"
+#include "intro/render/dos/transform_16.h"
+#include "intro/sine_table.h"
 #include "tools/real_mode/harness.h"
 
 namespace intro_test {
@@ -63,6 +66,23 @@ public:
         if (cpu_.read(Register::es) != code_segment) failure += " ES was not given back;";
         if (cpu_.read(Register::esp) != stack_top - 4 * arguments.size()) failure += " the stack was not kept;";
         return failure.empty();
+    }
+
+    // transform_vertices_16 of intro's box_field, copied to field_address, into the
+    // records at screen_address, through intro's camera as the DOS build hands it over.
+    bool transform_vertices(uint16_t field_address, uint16_t screen_address) {
+        std::memcpy(at(field_address), intro::box_field.data(), sizeof intro::box_field);
+        const auto roll = static_cast<uint16_t>(intro::camera.roll & intro::angle_mask);
+        const std::array<uint32_t, intro::transform_vertices_16_arguments> arguments{
+            field_address,
+            screen_address,
+            intro::field_vertex_count,
+            static_cast<uint32_t>(intro::camera.x_offset),
+            static_cast<uint32_t>(intro::camera.y_offset),
+            static_cast<uint32_t>(intro::camera.depth_offset),
+            static_cast<uint32_t>(intro::sine_of(roll)),
+            static_cast<uint32_t>(intro::cosine_of(roll))};
+        return call(Entry::transform_vertices, arguments);
     }
 
     uint64_t instructions() const { return cpu_.instructions(); }

@@ -11,7 +11,6 @@
 
 #include "intro/intro.h"
 #include "intro/render/camera.h"
-#include "intro/render/dos/transform_16.h"
 #include "intro/render/transform.h"
 #include "intro/sine_table.h"
 #include "tests/intro/back_buffer_fixture.h"
@@ -37,20 +36,8 @@ protected:
     void check(const std::string& what) {
         for (uint16_t i = 0; i < field_vertex_count; ++i) screen_vertices[i].spare = static_cast<uint16_t>(i * 7919);
         std::memcpy(flight16.at(screen_address), screen_vertices.data(), sizeof screen_vertices);
-        std::memcpy(flight16.at(field_address), box_field.data(), sizeof box_field);
         transform_vertices();
-        const auto roll = static_cast<uint16_t>(camera.roll & angle_mask);
-        const std::array<uint32_t, transform_vertices_16_arguments> arguments{
-            field_address,
-            screen_address,
-            field_vertex_count,
-            static_cast<uint32_t>(camera.x_offset),
-            static_cast<uint32_t>(camera.y_offset),
-            static_cast<uint32_t>(camera.depth_offset),
-            static_cast<uint32_t>(sine_of(roll)),
-            static_cast<uint32_t>(cosine_of(roll))};
-        ASSERT_TRUE(flight16.call(intro_test::Flight16::Entry::transform_vertices, arguments))
-            << what << ": " << flight16.failure;
+        ASSERT_TRUE(flight16.transform_vertices(field_address, screen_address)) << what << ": " << flight16.failure;
         const auto* records = reinterpret_cast<const ScreenVertex*>(flight16.at(screen_address));
         for (uint16_t i = 0; i < field_vertex_count; ++i) {
             const ScreenVertex& want = screen_vertices[i];
