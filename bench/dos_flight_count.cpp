@@ -1,14 +1,15 @@
 // intro's DOS flight counted on the host, in emulated time: the DOS file run on the
-// real-mode harness with the few BIOS and DOS services it calls, the timer interrupt
-// delivered by instruction count at a DOSBox cycles figure (one instruction a cycle),
-// the retrace status port from the same clock. The same every run, and about a minute
-// for four figures side by side where DOSBox takes eight (the emulator library runs
-// some 30 million instructions a second); scripts/measure-dos-flight, DOSBox itself,
-// stays the truth.
-//   dos_flight_count [--exact] FILE.com FILE.elf [CYCLES...]   (3000 10000 27000 60000 unless given)
-// Instructions are counted by translated block unless --exact asks for one at a time
-// (the timer then exact to the instruction, about 1.5 times slower; on today's
-// intro.com both give the same figures).
+// real-mode harness with the few BIOS and DOS services it calls, and the emulated PC's
+// timer, VGA status, keyboard and OPL2 on a clock that the instruction count drives at a
+// DOSBox cycles figure (one instruction a cycle). The same every run, and about a
+// minute for four figures side by side where DOSBox takes eight (the emulator library
+// runs some 30 million instructions a second); scripts/measure-dos-flight, DOSBox
+// itself, stays the truth.
+//   dos_flight_count [--exact] [--passes N] FILE.com FILE.elf [CYCLES...]
+// (3000 10000 27000 60000 unless given.) Instructions are counted by translated block
+// unless --exact asks for one at a time (the timer then exact to the instruction, about
+// 1.5 times slower; both give the same figures, tests/dos/flight_count_test.cpp). With
+// --passes the count ends at the start of pass N (N ≥ 2), without the rest of the flight.
 // FILE.com is the shipped, self-extracting file (its unpacking is counted apart) or an
 // image as linked; FILE.elf gives the functions, whose instructions a pass are listed
 // at 27000 cycles where that was counted, else at the first figure.
@@ -28,31 +29,36 @@
 #include <thread>
 #include <vector>
 
-#include "tools/real_mode/harness.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/opl2.h"
+#include "platform/machine/timer.h"
+#include "platform/machine/vga.h"
 #include "platform/machine/virtual_time.h"
+#include "platform/platform.h"
+#include "tools/real_mode/harness.h"
 
 namespace {
 
+using platform::pc::units_per_second;
+using platform::pc::VirtualTime;
 using tools::real_mode::carry_flag;
 using tools::real_mode::Counting;
 using tools::real_mode::Harness;
 using tools::real_mode::linear;
 using tools::real_mode::Register;
 using tools::real_mode::Stop;
-using platform::pc::dot_clock_hz;
-using platform::pc::dots_per_frame;
-using platform::pc::pit_clock_hz;
 using WideInt = platform::pc::WideInt;
+namespace port = platform::port;
 
 constexpr uint16_t bios_segment = 0xF000;
 constexpr uint16_t bios_iret = 0xFF53;           // where every vector points until a program sets one
 constexpr uint16_t first_free_segment = 0x2000;  // past the program's 64 KiB
 constexpr uint16_t top_of_memory = 0xA000;
-constexpr uint32_t bios_timer_divisor = 65536;
-constexpr int64_t retrace_dots = 2 * 800;
 constexpr uint8_t timer_vector = 8;
 constexpr uint8_t flush_keyboard = 0x0C;
-constexpr uint64_t instruction_limit = 20'000'000'000;  // a runaway program ends the count
+// A program gone astray ends the count: the title screen and the unpacking take some
+// 8 s of emulated time, a pass well under one.
+constexpr VirtualTime longest_wait_for_a_pass = 30 * units_per_second;
 
 std::vector<uint8_t> read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -148,8 +154,10 @@ struct FlightCount {
     std::vector<uint64_t> by_function;
 };
 
-// The PC around the program: DOS and BIOS services, the timer, the retrace port, and
-// the clock they share, the instruction count.
+// The PC around the program: DOS and BIOS services, and the emulated PC's own devices
+// for the timer, the VGA's status, the keyboard and the OPL2 (platform/machine/), on a
+// clock that the instruction count drives: the virtual time of instruction n is
+// n cycles at the cycles figure (a thousand cycles a millisecond).
 class FlightPc {
 public:
     FlightPc(int cycles, const LinkedProgram& program, Counting counting)
@@ -162,12 +170,14 @@ public:
         cpu_.on_interrupt(0x21, [this](Harness&) { dos_service(); });
         cpu_.on_port_in([this](uint16_t port, int) { return port_in(port); });
         cpu_.on_port_out([this](uint16_t port, int, uint32_t value) { port_out(port, static_cast<uint8_t>(value)); });
-        set_divisor(bios_timer_divisor);
         cpu_.count_by_address();
     }
 
-    // packed: the file starts with the unpacking stub, not with the linked code.
-    FlightCount run(const std::vector<uint8_t>& com, bool packed) {
+    // packed: the file starts with the unpacking stub, not with the linked code. The
+    // count ends at the fade after the flight, or at the start of pass `passes` (0: the
+    // whole flight).
+    FlightCount run(const std::vector<uint8_t>& com, bool packed, size_t passes) {
+        passes_ = passes;
         cpu_.load_com(program_segment_, com);
         // The packed file's stub moves itself up and decodes the image to 0x100, then
         // jumps there: its first instruction is run, and the image's is the sentinel.
@@ -176,11 +186,12 @@ public:
             cpu_.set_sentinel(linear(program_segment_, 0x100));
         }
         while (!flight_over_) {
-            if (cpu_.instructions() > instruction_limit)
-                throw std::runtime_error("the program ran past the count's limit");
+            const VirtualTime last_pass = count_.pass_starts.empty() ? 0 : time_of(count_.pass_starts.back());
+            if (now() - last_pass > longest_wait_for_a_pass)
+                throw std::runtime_error("the program began no pass for 30 s of emulated time");
             const uint64_t now = cpu_.instructions();
-            const uint64_t due = next_tick_ > now ? next_tick_ - now : 1;
-            const auto result = cpu_.run(due);
+            const uint64_t next_tick = instruction_at(timer_.next_period_end());
+            const auto result = cpu_.run(next_tick > now ? next_tick - now : 1);
             if (!failure_.empty()) throw std::runtime_error(failure_);
             if (result.stop == Stop::fault) throw std::runtime_error("the program faulted: " + result.fault);
             if (result.stop == Stop::halted) throw std::runtime_error("the program halted");
@@ -188,65 +199,48 @@ public:
                 count_.unpack_instructions = cpu_.instructions();
                 cpu_.set_sentinel(0xFFFFFFFF);
             }
-            if (cpu_.instructions() >= next_tick_) tick();
+            if (cpu_.instructions() >= instruction_at(timer_.next_period_end())) tick();
         }
         return count_;
     }
 
 private:
+    // The clock: instruction n runs at the virtual time of n cycles, and the first
+    // instruction at or after a time is the one at which an event there takes effect.
+    WideInt cycles_per_second() const { return WideInt{cycles_} * 1000; }
+    VirtualTime time_of(uint64_t instruction) const {
+        return static_cast<VirtualTime>(WideInt(instruction) * units_per_second / cycles_per_second());
+    }
+    VirtualTime now() const { return time_of(cpu_.instructions()); }
+    uint64_t instruction_at(VirtualTime t) const {
+        return static_cast<uint64_t>((WideInt(t) * cycles_per_second() + units_per_second - 1) / units_per_second);
+    }
+
     void tick() {
+        ++timer_.periods_ended;
         cpu_.interrupt(timer_vector);
         ++ticks_;
-        ++tick_number_;
-        next_tick_ = tick_time(tick_number_ + 1);
-    }
-
-    uint64_t tick_time(uint64_t k) const {
-        const WideInt cycles_per_second = WideInt{cycles_} * 1000;
-        const WideInt offset = (WideInt(k) * divisor_ * cycles_per_second + pit_clock_hz - 1) / pit_clock_hz;
-        return divisor_set_at_ + static_cast<uint64_t>(offset);
-    }
-
-    void set_divisor(uint32_t divisor) {
-        divisor_ = divisor == 0 ? 65536 : divisor;
-        divisor_set_at_ = cpu_.instructions();
-        tick_number_ = 0;
-        next_tick_ = tick_time(1);
-    }
-
-    bool in_retrace() const {
-        const WideInt dots = WideInt(cpu_.instructions()) * dot_clock_hz / (WideInt{cycles_} * 1000);
-        return dots >= dots_per_frame && dots % dots_per_frame < retrace_dots;
     }
 
     uint32_t port_in(uint16_t port) {
-        if (port == 0x3DA) {
+        if (port == port::input_status) {
             if (!count_.pass_starts.empty()) end_flight();
-            return in_retrace() ? 0x09 : 0x00;
+            return platform::pc::input_status_register(platform::pc::in_vertical_retrace(now()));
         }
-        if (port == 0x60 || port == 0x388) return 0x00;  // no key; the OPL2's status, idle
+        if (platform::pc::Keyboard::claims(port)) return keyboard_.read_port(port);  // no key is ever pressed
+        if (platform::pc::Opl2::claims(port)) return opl_.read_port(port);
         fail("the program read port " + std::to_string(port) + ", which the count has no model of");
         return 0xFF;
     }
 
+    // The timer's divisor sets the ticks' times; the OPL2's, the DAC's and the interrupt
+    // controller's writes change nothing the count needs.
     void port_out(uint16_t port, uint8_t value) {
-        switch (port) {
-            case 0x43: pit_low_next_ = true; return;
-            case 0x40:
-                if (pit_low_next_) {
-                    pit_low_ = value;
-                } else {
-                    set_divisor(uint32_t{pit_low_} | uint32_t{value} << 8);
-                }
-                pit_low_next_ = !pit_low_next_;
-                return;
-            case 0x20:
-            case 0x388:
-            case 0x389:
-            case 0x3C8:
-            case 0x3C9: return;
-            default: fail("the program wrote port " + std::to_string(port) + ", which the count has no model of");
-        }
+        if (platform::pc::IntervalTimer::claims(port)) return timer_.write_port(port, value, now());
+        if (platform::pc::Opl2::claims(port) || platform::pc::Vga::claims(port) ||
+            platform::pc::InterruptController::claims(port))
+            return;
+        fail("the program wrote port " + std::to_string(port) + ", which the count has no model of");
     }
 
     uint16_t reg16(Register r) const { return static_cast<uint16_t>(cpu_.read(r)); }
@@ -328,6 +322,7 @@ private:
     // first pass and replaced at each later one, so that they cover first to last.
     void pass_start() {
         count_.pass_starts.push_back(cpu_.instructions());
+        if (count_.pass_starts.size() == passes_) end_flight();
         if (count_.pass_starts.size() == 1) ticks_ = 0;
         count_.ticks_in_flight = ticks_;
         std::vector<uint64_t> now(functions_.size());
@@ -345,13 +340,11 @@ private:
     uint16_t program_segment_;
     FlightCount count_;
     std::vector<uint64_t> first_by_function_;
-    uint32_t divisor_ = bios_timer_divisor;
-    uint64_t divisor_set_at_ = 0;
-    uint64_t tick_number_ = 0;
-    uint64_t next_tick_ = 0;
+    platform::pc::IntervalTimer timer_;  // at the BIOS's divisor until the program sets one
+    platform::pc::Keyboard keyboard_;
+    platform::pc::Opl2 opl_;
     uint64_t ticks_ = 0;
-    uint8_t pit_low_ = 0;
-    bool pit_low_next_ = true;
+    size_t passes_ = 0;
     uint16_t next_free_ = first_free_segment;
     bool flight_over_ = false;
     std::string failure_;
@@ -393,13 +386,20 @@ void print_functions(const FlightCount& count, const std::vector<Function>& func
 
 int main(int argc, char** argv) {
     Counting counting = Counting::by_block;
-    if (argc > 1 && std::strcmp(argv[1], "--exact") == 0) {
-        counting = Counting::by_instruction;
-        --argc;
-        ++argv;
+    size_t passes = 0;
+    for (; argc > 1; --argc, ++argv) {
+        if (std::strcmp(argv[1], "--exact") == 0) {
+            counting = Counting::by_instruction;
+        } else if (std::strcmp(argv[1], "--passes") == 0 && argc > 2) {
+            passes = std::strtoul(argv[2], nullptr, 10);
+            --argc;
+            ++argv;
+        } else {
+            break;
+        }
     }
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: dos_flight_count [--exact] FILE.com FILE.elf [CYCLES...]\n");
+    if (argc < 3 || passes == 1) {
+        std::fprintf(stderr, "usage: dos_flight_count [--exact] [--passes N] FILE.com FILE.elf [CYCLES...]\n");
         return 2;
     }
     try {
@@ -417,7 +417,7 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < cycles_list.size(); ++i)
             runs.emplace_back([&, i] {
                 try {
-                    counts[i] = FlightPc(cycles_list[i], program, counting).run(com, packed);
+                    counts[i] = FlightPc(cycles_list[i], program, counting).run(com, packed, passes);
                 } catch (const std::exception& e) {
                     errors[i] = e.what();
                 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "intro/frame_buffers.h"
-#include "intro/render/rasterizer.h"
 #include "intro/render/transform.h"
 
 namespace intro {
@@ -33,45 +31,23 @@ void sort_depth_words<DepthSort::library>(DepthWords& words) {
     std::sort(words.begin(), words.end(), std::greater<>());
 }
 
-namespace {
-
-// The program's sort: the insertion sort on DOS, where the code's size counts.
-#if defined(PC_DOS)
-constexpr DepthSort program_sort = DepthSort::insertion;
-#else
-constexpr DepthSort program_sort = DepthSort::library;
-#endif
-
 // The list in box order, sorted by exchange, greatest key first. Swapping equal keys too
 // leaves them with the higher box number first. Each key is packed with its box number
 // into one word: no two words are equal, so the words have one descending order, the
-// one the exchange gives, and any sort reaches it in fewer steps.
+// one the exchange gives, and any sort reaches it from any starting order. The sort
+// starts from the last pass's list (box order before the first), as the DOS build's
+// insertion sort does: the boxes keep nearly their order from one pass to the next, so
+// that it moves few words.
 void build_sorted_depth_list() {
+    const bool sorted_before = depth_order.depth_list[0].base_colour != 0;
     DepthWords order{};
-    for (uint16_t b = 0; b < box_count; ++b) order[b] = uint32_t{entry_of_box(b).key} << 16 | b;
-    sort_depth_words<program_sort>(order);
+    for (uint16_t i = 0; i < box_count; ++i) {
+        const uint16_t b = sorted_before ? depth_order.depth_list[i].first_corner / box_corners : i;
+        order[i] = uint32_t{entry_of_box(b).key} << 16 | b;
+    }
+    sort_depth_words<DepthSort::library>(order);
     for (uint16_t i = 0; i < box_count; ++i)
         depth_order.depth_list[i] = entry_of_box(static_cast<uint16_t>(order[i] & 0xFFFF));
-}
-
-void draw_box(const DepthEntry& entry) {
-    depth_order.face_colour = static_cast<uint8_t>(entry.base_colour);
-    for (uint16_t t = 0; t < box_triangles; ++t) {
-        const auto& corners = FaceTable[t];
-        const ScreenVertex& a = screen_vertices[entry.first_corner + corners[0]];
-        const ScreenVertex& b = screen_vertices[entry.first_corner + corners[1]];
-        const ScreenVertex& c = screen_vertices[entry.first_corner + corners[2]];
-        fill_triangle(a.sx, a.sy, b.sx, b.sy, c.sx, c.sy);
-        if (t % 2 == 1) ++depth_order.face_colour;
-    }
-}
-
-}  // namespace
-
-void draw_box_field() {
-    bind_span_buffer();
-    build_sorted_depth_list();
-    for (uint16_t i = 0; i < drawn_boxes; ++i) draw_box(depth_order.depth_list[i]);
 }
 
 }  // namespace intro

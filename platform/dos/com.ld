@@ -37,7 +37,24 @@ SECTIONS
         __main_stack_top = .;
         __stacks_end = .;
     }
-    __program_end = .;
+
+    /* A packed file's decoder runs just below DECODER_TOP (platform/dos/pack/
+       unpack_stub.S). An emulator that translates code (QEMU) keeps a page it has run
+       code from write-protected until every byte of that code is written over, and
+       then takes its slow path at every write to the page: a program whose data or
+       stacks lie in the decoder's page must write the rest of that page at start-up.
+       The probe and timing builds paint their stacks (start.S defines
+       __start_up_paints_stacks there), on up to DECODER_TOP where the stacks end in
+       the decoder's page; the shipped files, whose start-up zeroes .bss only, must end
+       below that page. */
+    DECODER_TOP = 0xC000;
+    DECODER_PAGE = DECODER_TOP - 0x1000;
+    __paint_end = __stacks_end > DECODER_PAGE && __stacks_end < DECODER_TOP ? DECODER_TOP : __stacks_end;
+    __start_up_writes_end = DEFINED(__start_up_paints_stacks) ? __paint_end : __bss_end;
+    ASSERT(__stacks_end <= DECODER_PAGE || __start_up_writes_end >= DECODER_TOP,
+           "the program reaches into the unpacker's page at 0xB000 without writing all of it at start-up")
+
+    __program_end = DEFINED(__start_up_paints_stacks) ? __paint_end : __stacks_end;
     __program_paragraphs = (__program_end + 15) >> 4;
     ASSERT(__program_end <= 0xFFF0, "the program does not fit in one 64 KiB segment")
 

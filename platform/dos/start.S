@@ -18,15 +18,18 @@ dos_start:
     jb no_memory
 #endif
 
-    // Zero .bss (DOS leaves whatever the memory held); in the probe build, paint both
-    // stacks too, so that it can read back how deep each one went.
+    // Zero .bss (DOS leaves whatever the memory held); in the probe and timing builds,
+    // paint both stacks too, so that the probe can read back how deep each one went,
+    // and on to the end of the unpacker's page where they end in it (com.ld).
     movw $__bss_start, %di
-#if defined(PC_DOS_PROBE)
+#if defined(PC_DOS_PROBE) || defined(PC_DOS_TIMING)
+    .globl __start_up_paints_stacks
+    __start_up_paints_stacks = 1
     movw $__bss_end, %cx
     subw %di, %cx
     xorb %al, %al
     rep stosb
-    movw $__stacks_end, %cx
+    movw $__paint_end, %cx
     subw %di, %cx
     movb $0xA5, %al
 #else

@@ -12,7 +12,7 @@
 #include "intro/frame_buffers.h"
 #include "intro/render/depth_order.h"
 #include "intro/render/rasterizer.h"
-#include "tests/intro/fill_triangle_16_runner.h"
+#include "tests/intro/flight_16_runner.h"
 #include "tests/intro/reference_rasterizer.h"
 
 namespace {
@@ -38,7 +38,7 @@ int16_t value_at(const uint8_t* data, size_t index) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool bound = bind_segment();
     (void)bound;
-    static intro_test::FillTriangle16 fill16(PC_FILL_TRIANGLE_16);
+    static intro_test::FillTriangle16 fill16(PC_FLIGHT_16);
     if (size < 13) return 0;
     for (std::span<uint8_t> frame : {std::span<uint8_t>(segment), fill16.spans()}) {
         std::memset(frame.data(), 0, platform::frame_bytes);

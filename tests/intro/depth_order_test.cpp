@@ -83,6 +83,7 @@ TEST_F(DepthOrderTest, AmongEqualKeysTheHigherBoxIsDrawnFirst) {
     EXPECT_EQ(order.back(), 0);
 }
 
+// Each trial's sort starts from the list the trial before left, as each pass's does.
 TEST_F(DepthOrderTest, TheOrderIsThatOfTheExchangeSortThatSwapsEqualKeys) {
     std::mt19937 random(7);
     for (int trial = 0; trial < 200; ++trial) {

@@ -15,7 +15,7 @@
 #include "intro/render/rasterizer.h"
 #include "tests/intro/back_buffer_fixture.h"
 #include "tests/intro/edge_steppings.h"
-#include "tests/intro/fill_triangle_16_runner.h"
+#include "tests/intro/flight_16_runner.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ protected:
         }
     }
 
-    static inline const std::string binary = PC_FILL_TRIANGLE_16;
+    static inline const std::string binary = PC_FLIGHT_16;
     intro_test::FillTriangle16 fill16{binary};
     uint8_t* cpp_frame = nullptr;
 };

@@ -35,23 +35,28 @@ INSTANTIATE_TEST_SUITE_P(BothWays, RealModeCounting,
                                          tools::real_mode::Counting::by_block));
 
 TEST_P(RealModeCounting, EachRepIterationCountsOnceAndRangesCountTheirOwn) {
-    Harness cpu(GetParam());
-    cpu.count_by_address();
-    // mov cx, 5; mov di, 0x200; mov al, 7; rep stosb; ret
-    cpu.load(code_segment, 0x100,
-             std::vector<uint8_t>{0xB9, 0x05, 0x00, 0xBF, 0x00, 0x02, 0xB0, 0x07, 0xF3, 0xAA, 0xC3});
-    for (Register r : {Register::ds, Register::es, Register::ss}) cpu.write(r, code_segment);
-    cpu.write(Register::esp, 0xFFFE);
-    ASSERT_EQ(cpu.call(code_segment, 0x100).stop, Stop::sentinel);
-    EXPECT_EQ(cpu.instructions(), 3u + 5u + 1u);
-    EXPECT_EQ(cpu.instructions_in(linear(code_segment, 0x100), linear(code_segment, 0x10B)), 9u);
-    if (GetParam() == tools::real_mode::Counting::by_instruction) {
-        const uint32_t rep = linear(code_segment, 0x108);
-        EXPECT_EQ(cpu.instructions_in(rep, rep + 2), 5u);
-        EXPECT_EQ(cpu.instructions_in(linear(code_segment, 0x100), rep), 3u);
+    // mov cx, N; mov di, 0x200; mov al, 7; rep stosb; ret — the rep in the block of the
+    // instructions before it, with no iteration, one, and several.
+    for (const uint8_t iterations : {uint8_t{0}, uint8_t{1}, uint8_t{5}}) {
+        SCOPED_TRACE(iterations);
+        Harness cpu(GetParam());
+        cpu.count_by_address();
+        cpu.load(code_segment, 0x100,
+                 std::vector<uint8_t>{0xB9, iterations, 0x00, 0xBF, 0x00, 0x02, 0xB0, 0x07, 0xF3, 0xAA, 0xC3});
+        for (Register r : {Register::ds, Register::es, Register::ss}) cpu.write(r, code_segment);
+        cpu.write(Register::esp, 0xFFFE);
+        ASSERT_EQ(cpu.call(code_segment, 0x100).stop, Stop::sentinel);
+        const uint64_t rep_count = iterations == 0 ? 1 : iterations;
+        EXPECT_EQ(cpu.instructions(), 3u + rep_count + 1u);
+        EXPECT_EQ(cpu.instructions_in(linear(code_segment, 0x100), linear(code_segment, 0x10B)), 3u + rep_count + 1u);
+        if (GetParam() == tools::real_mode::Counting::by_instruction) {
+            const uint32_t rep = linear(code_segment, 0x108);
+            EXPECT_EQ(cpu.instructions_in(rep, rep + 2), rep_count);
+            EXPECT_EQ(cpu.instructions_in(linear(code_segment, 0x100), rep), 3u);
+        }
+        for (int i = 0; i < iterations; ++i) EXPECT_EQ(cpu.memory()[linear(code_segment, 0x200) + i], 7);
+        EXPECT_EQ(cpu.memory()[linear(code_segment, 0x200) + iterations], 0);
     }
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(cpu.memory()[linear(code_segment, 0x200) + i], 7);
-    EXPECT_EQ(cpu.memory()[linear(code_segment, 0x205)], 0);
 }
 
 TEST(RealModeHarness, ComImageStartsAsDosStartsOneAndExitsThroughItsService) {
@@ -100,6 +105,40 @@ TEST_P(RealModeCounting, HardwareInterruptWaitsForInterruptFlagThenEntersThrough
         EXPECT_EQ(cpu.instructions(), 5u + 2u);
     }
     EXPECT_EQ(cpu.read(Register::esp), 0xFFFEu);
+}
+
+// A run stopped part way through a block (by its limit, or to take an interrupt) goes on
+// from the very next instruction, at a code segment whose base is no multiple of 64 KiB
+// too, where the processor library's own idea of IP after such a stop is not IP.
+TEST_P(RealModeCounting, RunsStoppedMidBlockGoOnFromTheNextInstruction) {
+    constexpr uint16_t odd_segment = 0x0ED3;
+    Harness cpu(GetParam());
+    // inc ax eight times; hlt — and the handler at 2000:0: inc byte cs:[0x300]; iret
+    std::vector<uint8_t> code(8, 0x40);
+    code.push_back(0xF4);
+    cpu.load(odd_segment, 0x100, code);
+    cpu.load(handler_segment, 0, std::vector<uint8_t>{0x2E, 0xFE, 0x06, 0x00, 0x03, 0xCF});
+    cpu.load(0, 8 * 4, std::vector<uint8_t>{0x00, 0x00, 0x00, 0x20});
+    cpu.write(Register::cs, odd_segment);
+    cpu.write(Register::eip, 0x100);
+    cpu.write(Register::eflags, cpu.read(Register::eflags) | tools::real_mode::interrupt_flag);
+    cpu.write(Register::ss, 0x3000);
+    cpu.write(Register::esp, 0xFFFE);
+    cpu.write(Register::eax, 0);
+    int interrupts = 0;
+    while (cpu.run(3).stop == Stop::instruction_limit) {
+        if (cpu.read(Register::cs) != odd_segment) continue;  // stopped in the handler
+        ASSERT_EQ(cpu.read(Register::eip), 0x100 + cpu.read(Register::eax));
+        cpu.interrupt(8);
+        ++interrupts;
+    }
+    EXPECT_EQ(cpu.read(Register::eax), 8u);
+    EXPECT_EQ(cpu.read(Register::esp), 0xFFFEu);
+    EXPECT_EQ(cpu.memory()[linear(handler_segment, 0x300)], interrupts);
+    if (GetParam() == tools::real_mode::Counting::by_instruction) {
+        EXPECT_GE(interrupts, 2);
+        EXPECT_EQ(cpu.instructions(), 8u + 2u * interrupts);
+    }
 }
 
 TEST(RealModeHarness, SoftwareInterruptWithoutServiceGoesThroughItsVectorOrFaults) {

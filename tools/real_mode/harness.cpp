@@ -186,7 +186,13 @@ RunResult Harness::run(uint64_t max_instructions) {
         }
         engine_->reason = Reason::none;
         const uint64_t start = linear(static_cast<uint16_t>(read(Register::cs)), 0) + (read(Register::eip) & 0xFFFF);
+        stopped_before_ = no_address;
         const uc_err error = uc_emu_start(engine_->uc, start, std::numeric_limits<uint64_t>::max(), 0, 0);
+        // Stopped by a hook before an instruction part way through a block, the library
+        // reports that instruction's linear address as IP; IP is its offset in CS.
+        if (stopped_before_ != no_address)
+            write(Register::eip,
+                  static_cast<uint32_t>(stopped_before_ - linear(static_cast<uint16_t>(read(Register::cs)), 0)));
         if (error != UC_ERR_OK && engine_->reason != Reason::fault) {
             engine_->reason = Reason::fault;
             fault_ = uc_strerror(error);
@@ -215,15 +221,16 @@ RunResult Harness::run(uint64_t max_instructions) {
 // stops due there, then the count. A stop here keeps the instruction from executing,
 // so it is counted only when it runs. The processor comes back to a repeated
 // instruction once more after its last iteration, to find the count run out: that
-// visit is no iteration and is not counted.
-void Harness::on_code(void*, uint64_t address, uint32_t, void* self) {
+// visit is no iteration and is not counted. A repeated instruction ends its block, so
+// that visit starts a block at an instruction of the block before.
+void Harness::on_code(void*, uint64_t address, uint32_t size, void* self) {
     auto& h = *static_cast<Harness*>(self);
     if (h.stop_before(address)) return;
-    h.count(address, 1);
+    h.count(address, size, 1);
 }
 
 // A block's instruction count comes from the translator once, the first time it starts.
-void Harness::on_block(void* engine, uint64_t address, uint32_t, void* self) {
+void Harness::on_block(void* engine, uint64_t address, uint32_t size, void* self) {
     auto& h = *static_cast<Harness*>(self);
     if (h.stop_before(address) || address >= memory_bytes) return;
     uint16_t& known = h.block_instructions_[address];
@@ -232,7 +239,7 @@ void Harness::on_block(void* engine, uint64_t address, uint32_t, void* self) {
         check(uc_ctl_request_cache(static_cast<uc_engine*>(engine), address, &block), "cannot read a block");
         known = block.icount;
     }
-    h.count(address, known);
+    h.count(address, size, known);
 }
 
 bool Harness::stop_before(uint64_t address) {
@@ -248,13 +255,15 @@ bool Harness::stop_before(uint64_t address) {
     }
     if (reason == Reason::none) return false;
     engine_->reason = reason;
+    stopped_before_ = address;
     uc_emu_stop(engine_->uc);
     return true;
 }
 
-void Harness::count(uint64_t address, uint64_t instructions) {
-    const bool again = address == last_address_;
+void Harness::count(uint64_t address, uint32_t size, uint64_t instructions) {
+    const bool again = address >= last_address_ && address < last_end_;
     last_address_ = address;
+    last_end_ = address + size;
     if (again && repeat_ran_out(address)) return;
     instructions_ += instructions;
     if (!by_address_.empty() && address < memory_bytes) by_address_[address] += instructions;

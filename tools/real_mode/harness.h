@@ -111,7 +111,8 @@ private:
     bool repeat_ran_out(uint64_t address) const;
     // The stop due before the instruction or block at address, if any.
     bool stop_before(uint64_t address);
-    void count(uint64_t address, uint64_t instructions);
+    // The instructions of the instruction or block of `size` bytes at address.
+    void count(uint64_t address, uint32_t size, uint64_t instructions);
     static void on_code(void* engine, uint64_t address, uint32_t size, void* self);
     static void on_block(void* engine, uint64_t address, uint32_t size, void* self);
     static void on_int(void* engine, uint32_t vector, void* self);
@@ -127,8 +128,11 @@ private:
     uint64_t limit_ = 0;  // instructions_ at which the run stops; 0: none
     std::vector<uint64_t> by_address_;
     std::vector<uint16_t> block_instructions_;  // by block address; 0: not yet known
-    uint64_t last_address_ = ~uint64_t{0};
+    uint64_t last_address_ = ~uint64_t{0};      // the last instruction or block counted, and its end
+    uint64_t last_end_ = 0;
     uint32_t sentinel_ = 0xFFFFFFFF;
+    static constexpr uint64_t no_address = ~uint64_t{0};
+    uint64_t stopped_before_ = no_address;  // the instruction a hook stopped the run before
     std::string fault_;
     int pending_vector_ = -1;
 };

@@ -1,14 +1,24 @@
 // fill_triangle for DOS in 16-bit real-mode code: the same pictures as the C++
-// rasterizer (intro/render/rasterizer.cpp), with both edges' columns and error terms in
-// registers, so that a row costs about 23 instructions and its string store where the
-// compiled 32-bit code took more than 100.
+// rasterizer (intro/render/rasterizer.cpp), in two row loops:
+// - a triangle whose corners lie in the frame's columns, from row 0 on and within 256
+//   rows of each other (nearly all of the flight's) steps each edge in 48-bit fixed
+//   point, one addition and one carry a row, and keeps both edges as addresses in the
+//   frame, so that a row costs about 12 instructions and its string store of words;
+// - every other triangle takes the edges' error terms, a row at a time, with the
+//   wrap-around of the 16-bit arithmetic and the clipping of draw_span, about 23
+//   instructions a row.
 //
-// Called from 32-bit C code (calll, cdecl): ten arguments of 32 bits each on the stack,
-// of which the low 16 bits count: x0, y0, x1, y1, x2, y2, the colour, the segment of the
-// runs, the segment of the single pixels and the address of the row start table
-// (fill_triangle_16.h). Every register is kept; DS = SS, and ES is given back. The code
-// refers to nothing outside itself and to no fixed address, so the same bytes run in
-// the DOS file and, as a flat binary, in the host's tests.
+// The triangle's entries are `triangle`, which makes every test of fill_triangle, and
+// `triangle_kept`, for a triangle whose corners all lie in columns 0 to 318 and rows 0
+// to 255, which neither of the first two tests can reject and which the fixed-point rows
+// take. Both take the corners in AX, BX (x0, y0), CX, DX (x1, y1) and SI, DI (x2, y2),
+// and a context block that the caller pushes before its near call (C_ below); ES is the
+// segment of the runs, FS that of single pixels.
+// Every register but SP and the segment registers is used. fill_triangle_16 is the
+// entry for compiled code, one triangle with everything in its arguments; the box loop
+// (draw_boxes.S) calls the triangle entries itself. The code refers to nothing outside
+// itself (its data come through its arguments and the context block), so that the same
+// code runs in the DOS file and, linked where they load it, in the host's tests.
 //
 // The reasoning that makes the shortcuts exact:
 // - An edge from (xs, ys) to (xe, ye) ends after ye − ys steps (one step for a flat
@@ -17,24 +27,38 @@
 //   ends first: the row loop counts rows and tests no end.
 // - Columns are kept without the bias of 10000: stepping is addition modulo 2^16, so
 //   the column the C++ code gets by taking the bias off comes out directly.
-// - An edge with 1 ≤ dy ≤ 16383 and remainder2 ≥ 0 steps in exact integer arithmetic:
-//   its error term stays within −2 dy to −1, so `rows` steps are one division
-//   (advance_edge); rows above the frame are passed over that way.
 // - A triangle whose corners lie within 16383 rows, within 32767 columns of each other
 //   and at biased columns of −22768 or more has every edge column between its corners,
 //   none wrapping when the bias comes off; if they all lie left or right of the frame,
-//   no span of it draws anything and it is passed over at once.
+//   no span of it draws anything and it is passed over at once; if they all lie in the
+//   frame's columns, no span needs clipping.
+// - Rows 0 and on, within 256 of each other, compare alike biased and unbiased.
+// - For such an edge, after k steps (k ≤ dy) step_edge's column is xs ± ⌊v⌋ with
+//   v = (2 adx k + dy) ÷ (2 dy): adx k ÷ dy + ½ rounded down. The fixed-point edge
+//   keeps k s + ½ with a slope s that exceeds adx ÷ dy by e ≥ 0, and a falling edge
+//   keeps xs − (k s + ½) + 1 − 2^−32 (whose floor is xs − ⌊k s + ½⌋, k s + ½ being a
+//   multiple of 2^−32). v is a multiple of 1 ÷ (2 dy), so the floors agree as long as
+//   k e < 1 ÷ (2 dy). The slope is 2 dx ⌈2^31 ÷ dy⌉ 2^−32, read from a table:
+//   e < adx 2^−31, and with adx ≤ 319, k ≤ dy ≤ 256: k e < 2^−14 < 1 ÷ 512.
+// - Seen from the long edge, the middle corner of a clockwise triangle lies right, so
+//   the spans run from the long edge to the short one; the corners' sort says which
+//   way round they lie (each exchange turns it), and a row whose ends cross (the lag of
+//   the long edge in the lower part, or a triangle kept by a wrapped winding product)
+//   is drawn the other way round, so that the choice only decides the speed.
 
     .code16
 
 TOP = 10000                     // the frame's first and last rows, biased
 BOTTOM = 10199
 LAST_COLUMN = 319
+LAST_ROW = 199
+ROW_BYTES = 320
 BIAS = 10000
 UNPROJECTED = -1000
+RECIPROCAL_TOP = 256            // the table holds dy = 1 to 256
 
-// An edge's state, a block of words addressed through DI in the set-up and by fixed
-// offsets from SP in the row loop.
+// An edge's state for the error terms, a block of words addressed through DI in the
+// set-up and by fixed offsets from SP in the row loop.
 E_X = 0                         // column, unbiased
 E_ERROR = 2
 E_STEP = 4                      // direction × (adx ÷ dy)
@@ -44,10 +68,18 @@ E_TWO_DY = 10
 E_DY = 12
 EDGE_BYTES = 14
 
+// A fixed-point edge, by the side of the spans it gives: the slope as a 48-bit two's
+// complement number of columns (S_STEP its whole part plus the row's 320 bytes, S_FRAC
+// its fraction in 2^−32), and the fraction of its position at its first row.
+S_STEP = 0
+S_FRAC = 2
+S_POS = 6
+SLOT_BYTES = 10
+
 // The frame of locals, from SP (= BP in the set-up).
 SHORT = 0
 LONG = SHORT + EDGE_BYTES
-XT = LONG + EDGE_BYTES          // the corners, biased and sorted by row
+XT = LONG + EDGE_BYTES          // the corners sorted by row, biased (plain for the fixed point)
 YT = XT + 2
 XM = XT + 4
 YM = XT + 6
@@ -57,103 +89,188 @@ FIRST = XT + 12                 // the part's first and last rows, biased
 LAST = FIRST + 2
 ROW = LAST + 2                  // the offset of the current row's start
 PART = ROW + 2                  // 1 for the upper part, 2 for the lower
-LOCALS = PART + 2
-// The arguments: past the locals, ES, PUSHAL's 32 bytes and the return address.
-ARGUMENTS = LOCALS + 2 + 32 + 4
-A_X0 = ARGUMENTS
-A_Y0 = ARGUMENTS + 4
-A_X1 = ARGUMENTS + 8
-A_Y1 = ARGUMENTS + 12
-A_X2 = ARGUMENTS + 16
-A_Y2 = ARGUMENTS + 20
-A_COLOUR = ARGUMENTS + 24
-A_SPAN_SEGMENT = ARGUMENTS + 28
-A_PIXEL_SEGMENT = ARGUMENTS + 32
-A_ROW_OFFSETS = ARGUMENTS + 36
+ROWS_LEFT = PART + 2            // the error terms' rows still to draw in the part
+SAVED_X1 = ROWS_LEFT + 2
+SORT_TURNS = SAVED_X1 + 2       // bit 0: the sort exchanged corners an odd number of times
+F_LONG = SORT_TURNS + 2         // the long edge's slot from SLOTS: 0 (left) or SLOT_BYTES
+F_SHORT = F_LONG + 2            // the short edge's
+SLOTS = F_SHORT + 2
+LEFT = SLOTS
+RIGHT = SLOTS + SLOT_BYTES
+LOWER = RIGHT + SLOT_BYTES      // the lower part's short edge, until its part
+LOCALS = LOWER + SLOT_BYTES
+// The context block, past the locals and the near return address.
+C_COLOUR = LOCALS + 2           // the colour in both bytes
+C_ROW_OFFSETS = LOCALS + 4      // the row start table
+C_RECIPROCALS = LOCALS + 6      // ⌈2^31 ÷ dy⌉ by dy, 32 bits each (build_reciprocals)
+C_FAST = LOCALS + 8             // nonzero where runs and single pixels share a segment
+C_KEPT = LOCALS + 10            // nonzero when entered through triangle_kept
+CONTEXT_BYTES = 10
 
+// fill_triangle_16's arguments: past ES, FS, PUSHAL's 32 bytes and the return address.
+A_X0 = 2 + 2 + 32 + 4
+A_Y0 = A_X0 + 4
+A_X1 = A_X0 + 8
+A_Y1 = A_X0 + 12
+A_X2 = A_X0 + 16
+A_Y2 = A_X0 + 20
+A_COLOUR = A_X0 + 24
+A_SPAN_SEGMENT = A_X0 + 28
+A_PIXEL_SEGMENT = A_X0 + 32
+A_ROW_OFFSETS = A_X0 + 36
+A_RECIPROCALS = A_X0 + 40
+
+// Called from 32-bit C code (calll, cdecl): eleven arguments of 32 bits each, of which
+// the low 16 bits count (fill_triangle_16.h). Every register is kept; DS = SS, and ES
+// and FS are given back.
     .section .text.fill_triangle_16, "ax"
     .globl fill_triangle_16
 fill_triangle_16:
     pushal
     pushw %es
+    pushw %fs
+    movw %sp, %bp
+    movw A_SPAN_SEGMENT(%bp), %es
+    movw A_PIXEL_SEGMENT(%bp), %fs
+    movw A_RECIPROCALS(%bp), %si
+    call build_reciprocals
+    xorw %ax, %ax
+    movw A_SPAN_SEGMENT(%bp), %cx
+    cmpw A_PIXEL_SEGMENT(%bp), %cx
+    jne 1f
+    incw %ax
+1:  pushw $0
+    pushw %ax
+    pushw A_RECIPROCALS(%bp)
+    pushw A_ROW_OFFSETS(%bp)
+    movb A_COLOUR(%bp), %al
+    movb %al, %ah
+    pushw %ax
+    movw A_X0(%bp), %ax
+    movw A_Y0(%bp), %bx
+    movw A_X1(%bp), %cx
+    movw A_Y1(%bp), %dx
+    movw A_X2(%bp), %si
+    movw A_Y2(%bp), %di
+    call triangle
+    addw $CONTEXT_BYTES, %sp
+    popw %fs
+    popw %es
+    popal
+    retl
+
+    .section .text.triangle_16, "ax"
+
+// The table at SI of ⌈2^31 ÷ dy⌉ for dy = 2 to 256, and 2^31 − 1 for dy = 1 (which a
+// signed multiplier can hold, and which is exact enough for an edge of one row); built
+// once, its entry for dy = 1 being 0 until then. Uses EAX, EBX, ECX and EDX.
+    .globl build_reciprocals
+build_reciprocals:
+    cmpl $0, 4(%si)
+    jne 2f
+    movw $RECIPROCAL_TOP, %cx
+1:  movl $0x7FFFFFFF, %eax
+    xorl %edx, %edx
+    movzwl %cx, %ecx
+    divl %ecx
+    incl %eax
+    movw %cx, %bx
+    shlw $2, %bx
+    movl %eax, (%bx,%si)
+    loop 1b
+    decl 4(%si)
+2:  ret
+
+// The entries: a frame of locals below the caller's context block.
+    .globl triangle_kept
+triangle_kept:
+    subw $LOCALS, %sp
+    movw %sp, %bp
+    jmp winding
+
+    .globl triangle
+triangle:
     subw $LOCALS, %sp
     movw %sp, %bp
 
     // A corner without projection, or every corner outside the frame in both
     // directions (read as unsigned, against 319 and 199): nothing to draw.
-    movw A_X0(%bp), %ax
-    movw A_X1(%bp), %cx
-    movw A_X2(%bp), %si
     cmpw $UNPROJECTED, %ax
     je done
     cmpw $UNPROJECTED, %cx
     je done
     cmpw $UNPROJECTED, %si
     je done
-    movw A_Y0(%bp), %bx
-    movw A_Y1(%bp), %dx
-    movw A_Y2(%bp), %di
     cmpw $LAST_COLUMN, %ax
-    jb on_screen
+    jb winding
     cmpw $LAST_COLUMN, %cx
-    jb on_screen
+    jb winding
     cmpw $LAST_COLUMN, %si
-    jb on_screen
+    jb winding
     cmpw $199, %bx
-    jb on_screen
+    jb winding
     cmpw $199, %dx
-    jb on_screen
+    jb winding
     cmpw $199, %di
     jae done
-on_screen:
 
     // Clockwise only: (x1 − x0)(y2 − y1) − (x2 − x1)(y1 − y0) in the low 16 bits of each
     // product, above 0. The bias cancels in the differences.
-    pushw %si
+winding:
+    movw %cx, SAVED_X1(%bp)
     pushw %di
+    pushw %dx
     subw %ax, %cx                       // x1 − x0
     subw %dx, %di                       // y2 − y1
     imulw %di, %cx
-    movw A_X1(%bp), %di
-    subw %di, %si                       // x2 − x1
-    movw %dx, %di
-    subw %bx, %di                       // y1 − y0
-    imulw %di, %si
-    subw %si, %cx
+    movw %si, %di
+    subw SAVED_X1(%bp), %di             // x2 − x1
+    subw %bx, %dx                       // y1 − y0
+    imulw %dx, %di
+    subw %di, %cx
+    popw %dx
     popw %di
-    popw %si
     testw %cx, %cx
     jle done
-    movw A_X1(%bp), %cx
+    movw SAVED_X1(%bp), %cx
 
     // Biased, and sorted by row (equal rows swapped too): top in AX:BX, middle in
-    // CX:DX, bottom in SI:DI.
+    // CX:DX, bottom in SI:DI; triangle_kept's corners plain, for the fixed-point rows.
+    cmpb $0, C_KEPT(%bp)
+    jne 0f
     addw $BIAS, %ax
     addw $BIAS, %bx
     addw $BIAS, %cx
     addw $BIAS, %dx
     addw $BIAS, %si
     addw $BIAS, %di
+0:  movb $0, SORT_TURNS(%bp)
     cmpw %dx, %bx
     jl 1f
     xchgw %ax, %cx
     xchgw %bx, %dx
+    incb SORT_TURNS(%bp)
 1:  cmpw %di, %dx
     jl 2f
     xchgw %cx, %si
     xchgw %dx, %di
+    incb SORT_TURNS(%bp)
     cmpw %dx, %bx
     jl 2f
     xchgw %ax, %cx
     xchgw %bx, %dx
+    incb SORT_TURNS(%bp)
 2:  movw %ax, XT(%bp)
     movw %bx, YT(%bp)
     movw %cx, XM(%bp)
     movw %dx, YM(%bp)
     movw %si, XB(%bp)
     movw %di, YB(%bp)
+    cmpb $0, C_KEPT(%bp)
+    jne fixed_point
 
-    // Wholly left or right of the frame, where that is exact: passed over.
+    // Wholly left or right of the frame, where that is exact: passed over. In its
+    // columns from row 0 on and within 256 rows: the fixed-point rows, unbiased.
     movw %ax, %bx                       // the least column
     movw %ax, %dx                       // the greatest
     cmpw %cx, %bx
@@ -171,7 +288,26 @@ on_screen:
 6:  cmpw $BIAS, %dx
     jl 7f
     cmpw $BIAS + LAST_COLUMN, %bx
-    jle draw
+    jg 7f
+    cmpw $BIAS, %bx
+    jl draw
+    cmpw $BIAS + LAST_COLUMN, %dx
+    jg draw
+    cmpw $0, C_FAST(%bp)
+    je draw
+    movw YT(%bp), %ax
+    cmpw $TOP, %ax
+    jl draw
+    subw %ax, %di
+    cmpw $RECIPROCAL_TOP, %di
+    ja draw
+    leaw XT(%bp), %si
+    movw $6, %cx
+8:  subw $BIAS, (%si)
+    incw %si
+    incw %si
+    loop 8b
+    jmp fixed_point
 7:  cmpw $-32768 + BIAS, %bx
     jl draw
     subw %bx, %dx
@@ -182,8 +318,6 @@ on_screen:
     jbe done
 draw:
 
-    movw A_SPAN_SEGMENT(%bp), %es
-    movw A_PIXEL_SEGMENT(%bp), %fs
     leaw LONG(%bp), %di
     leaw XT(%bp), %si
     leaw XB(%bp), %bx
@@ -211,7 +345,7 @@ part:
 1:  movw $TOP, %cx
     subw %bx, %cx
     jle 2f
-    // Both edges past the rows above the frame.
+    // Both edges past the rows above the frame, which draw nothing.
     pushw %cx
     leaw SHORT(%bp), %di
     call advance_edge
@@ -219,19 +353,19 @@ part:
     leaw LONG(%bp), %di
     call advance_edge
     movw $TOP, %bx
-2:  movw LAST(%bp), %cx                 // the rows to draw, in AH
+2:  movw LAST(%bp), %cx                 // the rows to draw, in ROWS_LEFT
     cmpw $BOTTOM, %cx
     jle 3f
     movw $BOTTOM, %cx
 3:  subw %bx, %cx
     incw %cx
-    movb %cl, %ah
+    movw %cx, ROWS_LEFT(%bp)
     subw $TOP, %bx
     addw %bx, %bx
-    addw A_ROW_OFFSETS(%bp), %bx
+    addw C_ROW_OFFSETS(%bp), %bx
     movw (%bx), %bx
     movw %bx, ROW(%bp)
-    movb A_COLOUR(%bp), %al
+    movw C_COLOUR(%bp), %ax
     movw SHORT + E_X(%bp), %si
     movw SHORT + E_ERROR(%bp), %bx
     movw LONG + E_X(%bp), %dx
@@ -239,7 +373,7 @@ part:
     jmp span
 
 // The row loop: the short edge's column and error term in SI and BX, the long edge's in
-// DX and BP, the colour in AL, the rows left in AH; the rest in the locals, from SP.
+// DX and BP, the colour in AL and AH; the rest in the locals, from SP.
 next_row:
     addw SHORT + E_STEP(%esp), %si
     addw SHORT + E_REMAINDER2(%esp), %bx
@@ -251,7 +385,7 @@ next_row:
     js 2f
     addw LONG + E_DIRECTION(%esp), %dx
     subw LONG + E_TWO_DY(%esp), %bp
-2:  addw $320, ROW(%esp)
+2:  addw $ROW_BYTES, ROW(%esp)
 // The span from the short edge's column to the long edge's: both within the frame's
 // columns (read as unsigned) in the common case; otherwise clipped as draw_span does.
 span:
@@ -269,9 +403,12 @@ between:
     subw %cx, %di
 1:  incw %cx
     addw ROW(%esp), %di
-    rep stosb
+    shrw $1, %cx
+    rep stosw
+    jnc row_done
+    stosb
 row_done:
-    decb %ah
+    decw ROWS_LEFT(%esp)
     jnz next_row
 
     movw %sp, %di                       // the long edge is kept for the lower part
@@ -317,9 +454,7 @@ clip:
 
 done:
     addw $LOCALS, %sp
-    popw %es
-    popal
-    retl
+    ret
 
 // A part from the corner at SI to the corner at BX: the short edge between them, and
 // the rows from the one's row to the row before the other's (the one row alone where
@@ -373,42 +508,177 @@ init_edge:
     movw %dx, E_REMAINDER2(%di)
     ret
 
-// The edge at DI moved on by CX rows: at once where its stepping is exact integer
-// arithmetic, otherwise a row at a time. Uses AX, BX, CX, DX and SI.
+// The edge at DI moved on by CX rows, a row at a time. Uses BX, CX and SI.
 advance_edge:
-    jcxz 3f
-    movw E_DY(%di), %ax
-    decw %ax
-    cmpw $16382, %ax
-    ja 1f
-    cmpw $0, E_REMAINDER2(%di)
-    jl 1f
-    // error + 2dy lies in 0 to 2dy − 1; rows × remainder2 added to it, divided by 2dy,
-    // gives the carries (below 2^16) and the new error term + 2dy.
-    movw E_TWO_DY(%di), %bx
-    movw E_ERROR(%di), %si
-    addw %bx, %si
-    movw %cx, %ax
-    mulw E_REMAINDER2(%di)
-    addw %si, %ax
-    adcw $0, %dx
-    divw %bx
-    subw %bx, %dx
-    movw %dx, E_ERROR(%di)
-    imulw E_DIRECTION(%di), %ax
-    addw %ax, E_X(%di)
-    movw %cx, %ax
-    imulw E_STEP(%di), %ax
-    addw %ax, E_X(%di)
-    ret
-1:  movw E_X(%di), %si
+    jcxz 2f
+    movw E_X(%di), %si
     movw E_ERROR(%di), %bx
-2:  addw E_STEP(%di), %si
+1:  addw E_STEP(%di), %si
     addw E_REMAINDER2(%di), %bx
-    js 4f
+    js 3f
     addw E_DIRECTION(%di), %si
     subw E_TWO_DY(%di), %bx
-4:  loop 2b
+3:  loop 1b
     movw %si, E_X(%di)
     movw %bx, E_ERROR(%di)
-3:  ret
+2:  ret
+
+// The slope into the slot at `slot` of the edge from corner (xs, ys) to corner (xe, ye).
+.macro EDGE_SLOPE slot, xs, ys, xe, ye
+    movw \slot, %di
+    movw \xe(%bp), %ax
+    subw \xs(%bp), %ax
+    movzwl \ye(%bp), %ecx
+    subw \ys(%bp), %cx
+    call slope
+.endm
+
+// The fixed-point rows, for a triangle whose corners lie in the frame's columns, from
+// row 0 on and within 256 rows of each other, plain; only where runs and single pixels
+// share a segment, since a span of one pixel is a run of one here. The rows' addresses
+// are 320 y + x; the rows below the frame are cut.
+fixed_point:
+    cmpw $LAST_ROW, YT(%bp)
+    ja done
+    // The spans run from the long edge to the short one, unless the sort turned the
+    // corners round: the slots of the long and the short edge.
+    xorw %bx, %bx
+    testb $1, SORT_TURNS(%bp)
+    jz 0f
+    movw $SLOT_BYTES, %bx
+0:  movw %bx, F_LONG(%bp)
+    xorw $SLOT_BYTES, %bx
+    movw %bx, F_SHORT(%bp)
+    movzwl C_RECIPROCALS(%bp), %esi
+    EDGE_SLOPE F_LONG(%bp), XT, YT, XB, YB
+    EDGE_SLOPE F_SHORT(%bp), XT, YT, XM, YM
+    EDGE_SLOPE $(LOWER-SLOTS), XM, YM, XB, YB
+    // The upper part: both edges from the top corner's address, rows YT to YM − 1, or
+    // YT alone.
+    imulw $ROW_BYTES, YT(%bp), %si
+    addw XT(%bp), %si
+    movzwl %si, %esi
+    leal 1(%esi), %edi
+    movl LEFT + S_POS(%bp), %ebx
+    movw YM(%bp), %dx
+    movw YT(%bp), %cx
+    call part_rows
+    movl RIGHT + S_POS(%bp), %ebp
+    call fixed_rows
+    // The lower part: the short edge with the lower slope from the middle corner's
+    // address; the long edge at the column it stands at, a row on (a row behind) but
+    // where the top is flat and the lower part begins on the upper part's row. Rows YM
+    // to YB − 1, or YM alone.
+    movl %ebp, RIGHT + S_POS(%esp)
+    movl %esp, %ebp
+    cmpw $LAST_ROW, YM(%bp)
+    ja done
+    xorw %dx, %dx
+    movw YM(%bp), %ax
+    cmpw YT(%bp), %ax
+    je 1f
+    movw $ROW_BYTES, %dx
+1:  movzwl F_SHORT(%bp), %ecx
+    movl LOWER + S_FRAC(%bp), %eax
+    movl %eax, SLOTS + S_FRAC(%ebp,%ecx)
+    movw LOWER + S_STEP(%bp), %ax
+    movw %ax, SLOTS + S_STEP(%ebp,%ecx)
+    imulw $ROW_BYTES, YM(%bp), %ax
+    addw XM(%bp), %ax
+    jecxz 2f
+    addw %dx, %si                       // the short edge right
+    incw %ax
+    movw %ax, %di
+    movl LOWER + S_POS(%bp), %eax
+    movl %eax, RIGHT + S_POS(%bp)
+    jmp 3f
+2:  addw %dx, %di                       // the short edge left
+    movw %ax, %si
+    movl LOWER + S_POS(%bp), %ebx
+3:  movw YB(%bp), %dx
+    movw YM(%bp), %cx
+    call part_rows
+    movl RIGHT + S_POS(%bp), %ebp
+    call fixed_rows
+    movw %sp, %bp
+    jmp done
+
+// The rows of a part from row CX to row DX: DX − CX, or 1 where they are equal, cut at
+// the frame's last row; in DX, with the colour in AX.
+part_rows:
+    subw %cx, %dx
+    jnz 1f
+    incw %dx
+1:  negw %cx
+    addw $LAST_ROW + 1, %cx
+    cmpw %cx, %dx
+    jbe 2f
+    movw %cx, %dx
+2:  movw C_COLOUR(%bp), %ax
+    ret
+
+// The slope into the slot at DI of AX columns across ECX rows, 0 to 256 (a flat edge
+// reads 0), from the table at ESI: dx ⌈2^31 ÷ dy⌉, doubled. The position at the first
+// row is ½, or ½ − 2^−32 for a falling column. Uses EAX and EDX.
+slope:
+    movswl %ax, %eax
+    imull (%esi,%ecx,4)
+    shldl $1, %eax, %edx
+    addl %eax, %eax
+    addw $ROW_BYTES, %dx
+    movw %dx, SLOTS + S_STEP(%bp,%di)
+    movl %eax, SLOTS + S_FRAC(%bp,%di)
+    sarl $31, %edx
+    btcl $31, %edx
+    movl %edx, SLOTS + S_POS(%bp,%di)
+    ret
+
+// The rows, called from the triangle's frame (the return address between SP and the
+// locals): the left edge's address and fraction in SI and EBX, the right edge's
+// address past its column and fraction in DI and EBP, the colour in AL and AH, the
+// rows in DX (at least 1); the slopes in the slots. Two rows a turn, an odd count
+// entering at the second. A string store leaves DI past the span: the right edge's
+// address again. The addresses are compared in 32 bits, as those of the lower rows lie
+// beyond 32767; their upper halves are 0.
+P = 2
+.macro STEP
+    addl LEFT + S_FRAC + P(%esp), %ebx
+    adcw LEFT + S_STEP + P(%esp), %si
+    addl RIGHT + S_FRAC + P(%esp), %ebp
+    adcw RIGHT + S_STEP + P(%esp), %di
+.endm
+.macro SPAN
+    movl %edi, %ecx
+    subl %esi, %ecx
+    jg 1f
+    call crossed
+    jmp 2f
+1:  movw %si, %di
+    shrw $1, %cx
+    rep stosw
+    jnc 2f
+    stosb
+2:
+.endm
+fixed_rows:
+    incw %dx
+    shrw $1, %dx                        // the turns; CF for an even count
+    jc 4f
+    jmp 5f
+3:  STEP
+4:  SPAN
+    STEP
+5:  SPAN
+    decw %dx
+    jnz 3b
+    ret
+
+// The ends crossed: the span from the right edge's column to the left edge's.
+crossed:
+    negw %cx
+    addw $2, %cx
+    pushw %di
+    decw %di
+    rep stosb
+    popw %di
+    ret

@@ -1,0 +1,211 @@
+// draw_box_field for DOS in 16-bit real-mode code, after the C++ of
+// intro/render/depth_order.cpp and intro/render/face_drawing.cpp: the depth list rebuilt
+// and sorted, then its first boxes (all but the last), 8 triangles each in FaceTable's
+// order, handed to the 16-bit fill (fill_triangle.S) in registers. A box whose eight corners all lie
+// in columns 0 to 318 and rows 0 to 255 has its triangles enter the fill past the two
+// tests that none of them can fail, straight for its fixed-point rows.
+//
+// Called from 32-bit C code (calll, cdecl) with seven arguments of 32 bits each
+// (draw_boxes_16.h): the depth list, the number of boxes to draw, the ScreenVertex
+// records, the segments of the runs and of the single pixels, the row start table and
+// the fill's table of reciprocals. Every register is kept; DS = SS, and ES and FS are
+// given back.
+
+    .code16
+
+BOX_COUNT = 70
+LAST_COLUMN_KEPT = 318                  // the last column where no test of the fill can reject
+LAST_ROW_KEPT = 255                     // every edge within the fill's table of 256 rows
+SCREEN_BYTES = 8                        // a ScreenVertex: sx, sy, depth, spare
+S_DEPTH = 4
+ENTRY_BYTES = 6                         // a DepthEntry: key, first_corner, base_colour
+D_FIRST_CORNER = 2
+D_BASE_COLOUR = 4
+
+// The frame, from BP: the fill's context block (fill_triangle.S), then the loop's own.
+COLOUR = 0                              // face_colour, in both bytes
+ROW_OFFSETS = 2
+RECIPROCALS = 4
+FAST = 6
+KEPT = 8
+TARGET = 10                             // the fill's entry for this box
+BOX = 12                                // the box's first ScreenVertex
+ENTRY = 14                              // the box's DepthEntry
+BOXES_LEFT = 16
+FACE = 18                               // the triangle's row of face_corners
+FRAME = 20
+// The arguments: past the frame, ES, FS, PUSHAL's 32 bytes and the return address.
+A_LIST = FRAME + 2 + 2 + 32 + 4
+A_BOXES = A_LIST + 4
+A_SCREEN = A_LIST + 8
+A_SPAN_SEGMENT = A_LIST + 12
+A_PIXEL_SEGMENT = A_LIST + 16
+A_ROW_OFFSETS = A_LIST + 20
+A_RECIPROCALS = A_LIST + 24
+
+    .section .text.draw_boxes_16, "ax"
+    .globl draw_boxes_16
+draw_boxes_16:
+    pushal
+    pushw %es
+    pushw %fs
+    subw $FRAME, %sp
+    movw %sp, %bp
+    movw A_SPAN_SEGMENT(%bp), %es
+    movw A_PIXEL_SEGMENT(%bp), %fs
+    movw A_RECIPROCALS(%bp), %si
+    movw %si, RECIPROCALS(%bp)
+    call build_reciprocals
+    movw A_ROW_OFFSETS(%bp), %ax
+    movw %ax, ROW_OFFSETS(%bp)
+    xorw %ax, %ax
+    movw A_SPAN_SEGMENT(%bp), %cx
+    cmpw A_PIXEL_SEGMENT(%bp), %cx
+    jne 1f
+    incw %ax
+1:  movw %ax, FAST(%bp)
+    movw A_LIST(%bp), %si
+    movw %si, ENTRY(%bp)
+    movw A_SCREEN(%bp), %bx
+    call sort_list
+    movw A_BOXES(%bp), %ax
+    movw %ax, BOXES_LEFT(%bp)
+    testw %ax, %ax
+    jz boxes_done
+
+next_box:
+    movw ENTRY(%bp), %si
+    movb D_BASE_COLOUR(%si), %al
+    movb %al, %ah
+    movw %ax, COLOUR(%bp)
+    movw D_FIRST_CORNER(%si), %di
+    shlw $3, %di
+    addw A_SCREEN(%bp), %di
+    movw %di, BOX(%bp)
+    // Every corner in columns 0 to 318 and rows 0 to 255 (read as unsigned), and the
+    // fill free to take its fixed-point rows: the kept entry.
+    movw $triangle, TARGET(%bp)
+    movw $0, KEPT(%bp)
+    cmpw $0, FAST(%bp)
+    je 4f
+    movw $8, %cx
+1:  cmpw $LAST_COLUMN_KEPT, (%di)
+    ja 4f
+    cmpw $LAST_ROW_KEPT, 2(%di)
+    ja 4f
+    addw $SCREEN_BYTES, %di
+    loop 1b
+    movw $triangle_kept, TARGET(%bp)
+    incw KEPT(%bp)
+
+// The eight triangles: each row of face_corners the byte offsets of its corners'
+// records; a face's colour follows each second row, the rows being 4 bytes from a start
+// at a multiple of 8.
+4:  movw $face_corners, FACE(%bp)
+next_triangle:
+    movw FACE(%bp), %si
+    movw BOX(%bp), %bx
+    movzbw (%si), %di
+    movw (%bx,%di), %ax
+    pushw 2(%bx,%di)
+    movzbw 1(%si), %di
+    movw (%bx,%di), %cx
+    movw 2(%bx,%di), %dx
+    movzbw 2(%si), %di
+    movw (%bx,%di), %si
+    movw 2(%bx,%di), %di
+    popw %bx
+    call *TARGET(%bp)
+    movw %sp, %bp
+    addw $4, FACE(%bp)
+    testb $4, FACE(%bp)
+    jnz next_triangle
+    // The next face's colour, in both bytes (8-bit, as face_colour wraps).
+    incb COLOUR(%bp)
+    incb COLOUR + 1(%bp)
+    cmpw $face_corners_end, FACE(%bp)
+    jne next_triangle
+
+    addw $ENTRY_BYTES, ENTRY(%bp)
+    decw BOXES_LEFT(%bp)
+    jnz next_box
+
+boxes_done:
+    addw $FRAME, %sp
+    popw %fs
+    popw %es
+    popal
+    retl
+
+// The depth list at SI rebuilt from the records at BX and sorted, as
+// build_sorted_depth_list does it: each box's key the depth of its corner 0, greatest
+// first and the higher box first among equal keys, from the last pass's order (box
+// order where the list was never sorted, its first colour still 0). The key and the
+// first corner, read as one 32-bit word with the key above, are distinct, so the
+// insertion sort gives the one order. Uses EAX, EBX, ECX, EDX, DI.
+sort_list:
+    cmpw $0, D_BASE_COLOUR(%si)
+    jne 2f
+    xorw %ax, %ax                       // box order: first corner 8 b, colour b + 1
+    movw %si, %di
+1:  movw %ax, D_FIRST_CORNER(%di)
+    shrw $3, %ax
+    incw %ax
+    movw %ax, D_BASE_COLOUR(%di)
+    shlw $3, %ax
+    addw $ENTRY_BYTES, %di
+    cmpw $SCREEN_BYTES * BOX_COUNT, %ax
+    jne 1b
+2:  movzwl %bx, %ebx                    // the keys afresh
+    movw %si, %di
+    movw $BOX_COUNT, %cx
+3:  movzwl D_FIRST_CORNER(%di), %edx
+    movw S_DEPTH(%ebx,%edx,SCREEN_BYTES), %ax
+    movw %ax, (%di)
+    addw $ENTRY_BYTES, %di
+    loop 3b
+    leaw ENTRY_BYTES(%si), %di          // entries 1 to 69 each into place above it
+4:  movl (%di), %eax
+    roll $16, %eax
+    movw D_BASE_COLOUR(%di), %dx
+    pushw %di
+5:  cmpw %si, %di
+    je 6f
+    movl -ENTRY_BYTES(%di), %ecx
+    roll $16, %ecx
+    cmpl %eax, %ecx
+    jae 6f
+    movl -ENTRY_BYTES(%di), %ecx
+    movl %ecx, (%di)
+    movw -ENTRY_BYTES + D_BASE_COLOUR(%di), %cx
+    movw %cx, D_BASE_COLOUR(%di)
+    subw $ENTRY_BYTES, %di
+    jmp 5b
+6:  roll $16, %eax
+    movl %eax, (%di)
+    movw %dx, D_BASE_COLOUR(%di)
+    popw %di
+    addw $ENTRY_BYTES, %di
+    leaw ENTRY_BYTES * BOX_COUNT(%si), %cx
+    cmpw %cx, %di
+    jne 4b
+    ret
+
+    .section .rodata.draw_boxes_16, "a"
+// FaceTable (intro/render/depth_order.h): corners 5, 4, 6 and 6, 4, 7 the top, 7, 4, 0
+// and 0, 3, 7 the −x side, 6, 7, 3 and 3, 2, 6 the near face, 6, 2, 1 and 1, 5, 6 the
+// +x side.
+.macro FACE_CORNERS a, b, c
+    .byte SCREEN_BYTES * \a, SCREEN_BYTES * \b, SCREEN_BYTES * \c, 0
+.endm
+    .balign 8
+face_corners:
+    FACE_CORNERS 5, 4, 6
+    FACE_CORNERS 6, 4, 7
+    FACE_CORNERS 7, 4, 0
+    FACE_CORNERS 0, 3, 7
+    FACE_CORNERS 6, 7, 3
+    FACE_CORNERS 3, 2, 6
+    FACE_CORNERS 6, 2, 1
+    FACE_CORNERS 1, 5, 6
+face_corners_end:

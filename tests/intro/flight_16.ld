@@ -1,0 +1,20 @@
+/* The DOS flight's 16-bit code (intro/render/dos/*.S) as one flat binary for the host's
+   tests, linked at the offset where they load it (Flight16::load_offset in
+   flight_16_runner.h, as a .COM's code starts at 0x100): a table of each routine's
+   address, in the order of Flight16::Entry, then the code. The DOS build links the same
+   objects into intro.com through platform/dos/com.ld. */
+OUTPUT_FORMAT("elf32-i386")
+OUTPUT_ARCH(i386)
+ENTRY(fill_triangle_16)
+SECTIONS
+{
+    . = 0x100;
+    .text : {
+        SHORT(fill_triangle_16)
+        SHORT(transform_vertices_16)
+        SHORT(draw_boxes_16)
+        *(.text .text.*)
+        *(.rodata .rodata.*)
+    }
+    /DISCARD/ : { *(.note*) *(.comment) }
+}
