@@ -42,7 +42,8 @@ void build_sorted_depth_list() {
     const bool sorted_before = depth_order.depth_list[0].base_colour != 0;
     DepthWords order{};
     for (uint16_t i = 0; i < box_count; ++i) {
-        const uint16_t b = sorted_before ? depth_order.depth_list[i].first_corner / box_corners : i;
+        const auto b = static_cast<uint16_t>(
+            sorted_before ? depth_order.depth_list[i].first_corner / box_corners : i);
         order[i] = uint32_t{entry_of_box(b).key} << 16 | b;
     }
     sort_depth_words<DepthSort::library>(order);
