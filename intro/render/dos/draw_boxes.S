@@ -32,8 +32,7 @@ TARGET = 10                             // the fill's entry for this box
 BOX = 12                                // the box's first ScreenVertex
 ENTRY = 14                              // the box's DepthEntry
 BOXES_LEFT = 16
-FACE = 18                               // the triangle's row of face_corners
-FRAME = 20
+FRAME = 18
 // The arguments: past the frame, ES, FS, PUSHAL's 32 bytes and the return address.
 A_LIST = FRAME + 2 + 2 + 32 + 4
 A_BOXES = A_LIST + 4
@@ -42,6 +41,26 @@ A_SPAN_SEGMENT = A_LIST + 12
 A_PIXEL_SEGMENT = A_LIST + 16
 A_ROW_OFFSETS = A_LIST + 20
 A_RECIPROCALS = A_LIST + 24
+
+// One triangle to the fill: corners a, b and c of the box at BOX, in AX, BX (x0, y0),
+// CX, DX (x1, y1) and SI, DI (x2, y2). Written out for each triangle, so that the
+// corners' offsets are constants: about 9 instructions a triangle where a table of
+// offsets took 18. The fill keeps only SP and the segment registers, so BP is set again.
+.macro TRIANGLE a, b, c
+    movw BOX(%bp), %bx
+    movw SCREEN_BYTES * \a(%bx), %ax
+    movw SCREEN_BYTES * \b(%bx), %cx
+    movw SCREEN_BYTES * \b + 2(%bx), %dx
+    movw SCREEN_BYTES * \c(%bx), %si
+    movw SCREEN_BYTES * \c + 2(%bx), %di
+    movw SCREEN_BYTES * \a + 2(%bx), %bx
+    call *TARGET(%bp)
+    movw %sp, %bp
+.endm
+.macro NEXT_FACE
+    incb COLOUR(%bp)
+    incb COLOUR + 1(%bp)
+.endm
 
     .section .text.draw_boxes_16, "ax"
     .globl draw_boxes_16
@@ -98,33 +117,22 @@ next_box:
     movw $triangle_kept, TARGET(%bp)
     incw KEPT(%bp)
 
-// The eight triangles: each row of face_corners the byte offsets of its corners'
-// records; a face's colour follows each second row, the rows being 4 bytes from a start
-// at a multiple of 8.
-4:  movw $face_corners, FACE(%bp)
-next_triangle:
-    movw FACE(%bp), %si
-    movw BOX(%bp), %bx
-    movzbw (%si), %di
-    movw (%bx,%di), %ax
-    pushw 2(%bx,%di)
-    movzbw 1(%si), %di
-    movw (%bx,%di), %cx
-    movw 2(%bx,%di), %dx
-    movzbw 2(%si), %di
-    movw (%bx,%di), %si
-    movw 2(%bx,%di), %di
-    popw %bx
-    call *TARGET(%bp)
-    movw %sp, %bp
-    addw $4, FACE(%bp)
-    testb $4, FACE(%bp)
-    jnz next_triangle
-    // The next face's colour, in both bytes (8-bit, as face_colour wraps).
-    incb COLOUR(%bp)
-    incb COLOUR + 1(%bp)
-    cmpw $face_corners_end, FACE(%bp)
-    jne next_triangle
+// The eight triangles, each handed over with its corners read at fixed offsets from
+// the box's records, in FaceTable's order (intro/render/depth_order.h): corners 5, 4, 6
+// and 6, 4, 7 the top, 7, 4, 0 and 0, 3, 7 the −x side, 6, 7, 3 and 3, 2, 6 the near
+// face, 6, 2, 1 and 1, 5, 6 the +x side; each face's colour one past the one before
+// (8-bit, as face_colour wraps).
+4:  TRIANGLE 5, 4, 6
+    TRIANGLE 6, 4, 7
+    NEXT_FACE
+    TRIANGLE 7, 4, 0
+    TRIANGLE 0, 3, 7
+    NEXT_FACE
+    TRIANGLE 6, 7, 3
+    TRIANGLE 3, 2, 6
+    NEXT_FACE
+    TRIANGLE 6, 2, 1
+    TRIANGLE 1, 5, 6
 
     addw $ENTRY_BYTES, ENTRY(%bp)
     decw BOXES_LEFT(%bp)
@@ -190,22 +198,3 @@ sort_list:
     cmpw %cx, %di
     jne 4b
     ret
-
-    .section .rodata.draw_boxes_16, "a"
-// FaceTable (intro/render/depth_order.h): corners 5, 4, 6 and 6, 4, 7 the top, 7, 4, 0
-// and 0, 3, 7 the −x side, 6, 7, 3 and 3, 2, 6 the near face, 6, 2, 1 and 1, 5, 6 the
-// +x side.
-.macro FACE_CORNERS a, b, c
-    .byte SCREEN_BYTES * \a, SCREEN_BYTES * \b, SCREEN_BYTES * \c, 0
-.endm
-    .balign 8
-face_corners:
-    FACE_CORNERS 5, 4, 6
-    FACE_CORNERS 6, 4, 7
-    FACE_CORNERS 7, 4, 0
-    FACE_CORNERS 0, 3, 7
-    FACE_CORNERS 6, 7, 3
-    FACE_CORNERS 3, 2, 6
-    FACE_CORNERS 6, 2, 1
-    FACE_CORNERS 1, 5, 6
-face_corners_end:
