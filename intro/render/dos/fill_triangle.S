@@ -202,17 +202,28 @@ triangle:
     cmpw $UNPROJECTED, %si
     je done
     cmpw $LAST_COLUMN, %ax
-    jb winding
+    jb biased
     cmpw $LAST_COLUMN, %cx
-    jb winding
+    jb biased
     cmpw $LAST_COLUMN, %si
-    jb winding
+    jb biased
     cmpw $199, %bx
-    jb winding
+    jb biased
     cmpw $199, %dx
-    jb winding
+    jb biased
     cmpw $199, %di
     jae done
+
+    // Biased, before the winding test (whose differences the bias cancels in): the
+    // sort compares the rows biased; triangle_kept's corners stay plain, for the
+    // fixed-point rows.
+biased:
+    addw $BIAS, %ax
+    addw $BIAS, %bx
+    addw $BIAS, %cx
+    addw $BIAS, %dx
+    addw $BIAS, %si
+    addw $BIAS, %di
 
     // Clockwise only: (x1 − x0)(y2 − y1) − (x2 − x1)(y1 − y0) in the low 16 bits of each
     // product, above 0. The bias cancels in the differences.
@@ -234,17 +245,9 @@ winding:
     jle done
     movw SAVED_X1(%bp), %cx
 
-    // Biased, and sorted by row (equal rows swapped too): top in AX:BX, middle in
-    // CX:DX, bottom in SI:DI; triangle_kept's corners plain, for the fixed-point rows.
-    cmpb $0, C_KEPT(%bp)
-    jne 0f
-    addw $BIAS, %ax
-    addw $BIAS, %bx
-    addw $BIAS, %cx
-    addw $BIAS, %dx
-    addw $BIAS, %si
-    addw $BIAS, %di
-0:  movb $0, SORT_TURNS(%bp)
+    // Sorted by row (equal rows swapped too): top in AX:BX, middle in CX:DX, bottom in
+    // SI:DI.
+    movb $0, SORT_TURNS(%bp)
     cmpw %dx, %bx
     jl 1f
     xchgw %ax, %cx
@@ -618,13 +621,13 @@ part_rows:
     ret
 
 // The slope into the slot at DI of AX columns across ECX rows, 0 to 256 (a flat edge
-// reads 0), from the table at ESI: dx ⌈2^31 ÷ dy⌉, doubled. The position at the first
-// row is ½, or ½ − 2^−32 for a falling column. Uses EAX and EDX.
+// reads 0), from the table at ESI: 2 dx ⌈2^31 ÷ dy⌉ (2 dx within 16 bits, the product
+// within 40). The position at the first row is ½, or ½ − 2^−32 for a falling column.
+// Uses EAX and EDX.
 slope:
+    addw %ax, %ax
     movswl %ax, %eax
     imull (%esi,%ecx,4)
-    shldl $1, %eax, %edx
-    addl %eax, %eax
     addw $ROW_BYTES, %dx
     movw %dx, SLOTS + S_STEP(%bp,%di)
     movl %eax, SLOTS + S_FRAC(%bp,%di)
