@@ -91,10 +91,8 @@ ROW = LAST + 2                  // the offset of the current row's start
 PART = ROW + 2                  // 1 for the upper part, 2 for the lower
 ROWS_LEFT = PART + 2            // the error terms' rows still to draw in the part
 SAVED_X1 = ROWS_LEFT + 2
-SORT_TURNS = SAVED_X1 + 2       // bit 0: the sort exchanged corners an odd number of times
-F_LONG = SORT_TURNS + 2         // the long edge's slot from SLOTS: 0 (left) or SLOT_BYTES
-F_SHORT = F_LONG + 2            // the short edge's
-SLOTS = F_SHORT + 2
+F_LONG = SAVED_X1 + 2           // the long edge's slot from SLOTS: 0 (left) or SLOT_BYTES
+SLOTS = F_LONG + 2
 LEFT = SLOTS
 RIGHT = SLOTS + SLOT_BYTES
 LOWER = RIGHT + SLOT_BYTES      // the lower part's short edge, until its part
@@ -246,23 +244,26 @@ winding:
     movw SAVED_X1(%bp), %cx
 
     // Sorted by row (equal rows swapped too): top in AX:BX, middle in CX:DX, bottom in
-    // SI:DI.
-    movb $0, SORT_TURNS(%bp)
+    // SI:DI. Seen from the long edge, the middle corner of a clockwise triangle lies
+    // right, and each exchange turns that round: the fixed-point rows' spans run from
+    // the long edge to the short one, the long edge's slot the left one unless the sort
+    // made an odd number of exchanges.
+    movw $0, F_LONG(%bp)
     cmpw %dx, %bx
     jl 1f
     xchgw %ax, %cx
     xchgw %bx, %dx
-    incb SORT_TURNS(%bp)
+    xorb $SLOT_BYTES, F_LONG(%bp)
 1:  cmpw %di, %dx
     jl 2f
     xchgw %cx, %si
     xchgw %dx, %di
-    incb SORT_TURNS(%bp)
+    xorb $SLOT_BYTES, F_LONG(%bp)
     cmpw %dx, %bx
     jl 2f
     xchgw %ax, %cx
     xchgw %bx, %dx
-    incb SORT_TURNS(%bp)
+    xorb $SLOT_BYTES, F_LONG(%bp)
 2:  movw %ax, XT(%bp)
     movw %bx, YT(%bp)
     movw %cx, XM(%bp)
@@ -526,14 +527,26 @@ advance_edge:
     movw %bx, E_ERROR(%di)
 2:  ret
 
-// The slope into the slot at `slot` of the edge from corner (xs, ys) to corner (xe, ye).
-.macro EDGE_SLOPE slot, xs, ys, xe, ye
-    movw \slot, %di
+// The slope into the slot at DI of the edge from corner (xs, ys) to corner (xe, ye),
+// dx columns across dy rows, 0 to 256 (a flat edge reads 0), from the table at ESI:
+// 2 dx ⌈2^31 ÷ dy⌉ (2 dx within 16 bits, the product within 40 bits), with the row's
+// bytes in its whole part. The position at the first row is ½, or ½ − 2^−32 for a
+// falling column. Written out for each edge, as a call would cost more than its
+// instructions. Uses EAX, ECX and EDX.
+.macro EDGE_SLOPE xs, ys, xe, ye
     movw \xe(%bp), %ax
     subw \xs(%bp), %ax
     movzwl \ye(%bp), %ecx
     subw \ys(%bp), %cx
-    call slope
+    addw %ax, %ax
+    movswl %ax, %eax
+    imull (%esi,%ecx,4)
+    addw $ROW_BYTES, %dx
+    movw %dx, SLOTS + S_STEP(%bp,%di)
+    movl %eax, SLOTS + S_FRAC(%bp,%di)
+    sarl $31, %edx
+    btcl $31, %edx
+    movl %edx, SLOTS + S_POS(%bp,%di)
 .endm
 
 // The fixed-point rows, for a triangle whose corners lie in the frame's columns, from
@@ -543,19 +556,13 @@ advance_edge:
 fixed_point:
     cmpw $LAST_ROW, YT(%bp)
     ja done
-    // The spans run from the long edge to the short one, unless the sort turned the
-    // corners round: the slots of the long and the short edge.
-    xorw %bx, %bx
-    testb $1, SORT_TURNS(%bp)
-    jz 0f
-    movw $SLOT_BYTES, %bx
-0:  movw %bx, F_LONG(%bp)
-    xorw $SLOT_BYTES, %bx
-    movw %bx, F_SHORT(%bp)
     movzwl C_RECIPROCALS(%bp), %esi
-    EDGE_SLOPE F_LONG(%bp), XT, YT, XB, YB
-    EDGE_SLOPE F_SHORT(%bp), XT, YT, XM, YM
-    EDGE_SLOPE $(LOWER-SLOTS), XM, YM, XB, YB
+    movw F_LONG(%bp), %di
+    EDGE_SLOPE XT, YT, XB, YB
+    xorw $SLOT_BYTES, %di               // the short edge's slot
+    EDGE_SLOPE XT, YT, XM, YM
+    movw $LOWER - SLOTS, %di
+    EDGE_SLOPE XM, YM, XB, YB
     // The upper part: both edges from the top corner's address, rows YT to YM − 1, or
     // YT alone.
     imulw $ROW_BYTES, YT(%bp), %si
@@ -565,7 +572,7 @@ fixed_point:
     movl LEFT + S_POS(%bp), %ebx
     movw YM(%bp), %dx
     movw YT(%bp), %cx
-    call part_rows
+    movw C_COLOUR(%bp), %ax
     movl RIGHT + S_POS(%bp), %ebp
     call fixed_rows
     // The lower part: the short edge with the lower slope from the middle corner's
@@ -581,7 +588,8 @@ fixed_point:
     cmpw YT(%bp), %ax
     je 1f
     movw $ROW_BYTES, %dx
-1:  movzwl F_SHORT(%bp), %ecx
+1:  movzwl F_LONG(%bp), %ecx
+    xorw $SLOT_BYTES, %cx               // the short edge's slot
     movl LOWER + S_FRAC(%bp), %eax
     movl %eax, SLOTS + S_FRAC(%ebp,%ecx)
     movw LOWER + S_STEP(%bp), %ax
@@ -600,49 +608,20 @@ fixed_point:
     movl LOWER + S_POS(%bp), %ebx
 3:  movw YB(%bp), %dx
     movw YM(%bp), %cx
-    call part_rows
+    movw C_COLOUR(%bp), %ax
     movl RIGHT + S_POS(%bp), %ebp
     call fixed_rows
-    movw %sp, %bp
-    jmp done
-
-// The rows of a part from row CX to row DX: DX − CX, or 1 where they are equal, cut at
-// the frame's last row; in DX, with the colour in AX.
-part_rows:
-    subw %cx, %dx
-    jnz 1f
-    incw %dx
-1:  negw %cx
-    addw $LAST_ROW + 1, %cx
-    cmpw %cx, %dx
-    jbe 2f
-    movw %cx, %dx
-2:  movw C_COLOUR(%bp), %ax
-    ret
-
-// The slope into the slot at DI of AX columns across ECX rows, 0 to 256 (a flat edge
-// reads 0), from the table at ESI: 2 dx ⌈2^31 ÷ dy⌉ (2 dx within 16 bits, the product
-// within 40). The position at the first row is ½, or ½ − 2^−32 for a falling column.
-// Uses EAX and EDX.
-slope:
-    addw %ax, %ax
-    movswl %ax, %eax
-    imull (%esi,%ecx,4)
-    addw $ROW_BYTES, %dx
-    movw %dx, SLOTS + S_STEP(%bp,%di)
-    movl %eax, SLOTS + S_FRAC(%bp,%di)
-    sarl $31, %edx
-    btcl $31, %edx
-    movl %edx, SLOTS + S_POS(%bp,%di)
+    addw $LOCALS, %sp
     ret
 
 // The rows, called from the triangle's frame (the return address between SP and the
 // locals): the left edge's address and fraction in SI and EBX, the right edge's
-// address past its column and fraction in DI and EBP, the colour in AL and AH, the
-// rows in DX (at least 1); the slopes in the slots. Two rows a turn, an odd count
-// entering at the second. A string store leaves DI past the span: the right edge's
-// address again. The addresses are compared in 32 bits, as those of the lower rows lie
-// beyond 32767; their upper halves are 0.
+// address past its column and fraction in DI and EBP, the colour in AL and AH; the
+// part's rows from row CX to row DX: DX − CX, or 1 where they are equal, cut at the
+// frame's last row; the slopes in the slots. Two rows a turn, an odd count entering at
+// the second. A string store leaves DI past the span: the right edge's address again.
+// The addresses are compared in 32 bits, as those of the lower rows lie beyond 32767;
+// their upper halves are 0.
 P = 2
 .macro STEP
     addl LEFT + S_FRAC + P(%esp), %ebx
@@ -664,7 +643,15 @@ P = 2
 2:
 .endm
 fixed_rows:
+    subw %cx, %dx
+    jnz 1f
     incw %dx
+1:  negw %cx
+    addw $LAST_ROW + 1, %cx
+    cmpw %cx, %dx
+    jbe 2f
+    movw %cx, %dx
+2:  incw %dx
     shrw $1, %dx                        // the turns; CF for an even count
     jc 4f
     jmp 5f
