@@ -643,14 +643,12 @@ P = 2
 2:
 .endm
 fixed_rows:
-    subw %cx, %dx
-    jnz 1f
+    cmpw $LAST_ROW + 1, %dx             // rows past the frame's last are cut (CX ≤ 199)
+    jbe 1f
+    movw $LAST_ROW + 1, %dx
+1:  subw %cx, %dx
+    jnz 2f
     incw %dx
-1:  negw %cx
-    addw $LAST_ROW + 1, %cx
-    cmpw %cx, %dx
-    jbe 2f
-    movw %cx, %dx
 2:  incw %dx
     shrw $1, %dx                        // the turns; CF for an even count
     jc 4f
