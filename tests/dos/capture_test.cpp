@@ -168,11 +168,13 @@ std::vector<OplWrite> host_writes_as_captured(const std::vector<json>& log, cons
     return writes;
 }
 
-// Armed at the pause, the capture starts at intro's first key-on. At 15000 cycles the
-// DOS flight (about 45 passes a second) outlasts the host's paced one, so every host
-// write up to its reset is in the capture, whose ticks then go on.
+// Armed at the pause, the capture starts at intro's first key-on. At 12000 cycles the
+// DOS flight (about 58 passes a second on DOSBox's dynamic core) outlasts the host's
+// paced one (70 a second), so every host write up to its reset is in the capture, whose
+// ticks then go on; a faster flight needs fewer cycles here (at 15000 it no longer
+// outlasts the host's).
 TEST_F(DosCaptureTest, IntrosRawOplCaptureHoldsTheHostsWritesAtTheSameTimes) {
-    Dosbox dosbox(session_for("intro", 15000));
+    Dosbox dosbox(session_for("intro", 12000));
     ASSERT_TRUE(press_until(dosbox, x_display(), "alt+F7", "Preparing to capture Raw OPL")) << dosbox.output();
     ASSERT_TRUE(press_until(dosbox, x_display(), "Return", "Capturing Raw Opl")) << dosbox.output();
     ASSERT_TRUE(dosbox.finish()) << dosbox.output();
