@@ -179,13 +179,8 @@ build_reciprocals:
     decl 4(%si)
 2:  ret
 
-// The entries: a frame of locals below the caller's context block.
-    .globl triangle_kept
-triangle_kept:
-    subw $LOCALS, %sp
-    movw %sp, %bp
-    jmp winding
-
+// The entries: a frame of locals below the caller's context block. triangle_kept's
+// comes right before the winding test, as most triangles enter there.
     .globl triangle
 triangle:
     subw $LOCALS, %sp
@@ -222,6 +217,12 @@ biased:
     addw $BIAS, %dx
     addw $BIAS, %si
     addw $BIAS, %di
+    jmp winding
+
+    .globl triangle_kept
+triangle_kept:
+    subw $LOCALS, %sp
+    movw %sp, %bp
 
     // Clockwise only: (x1 − x0)(y2 − y1) − (x2 − x1)(y1 − y0) in the low 16 bits of each
     // product, above 0. The bias cancels in the differences.
