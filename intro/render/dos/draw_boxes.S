@@ -13,6 +13,8 @@
 
     .code16
 
+#include "clockwise.inc"
+
 BOX_COUNT = 70
 LAST_COLUMN_KEPT = 318                  // the last column where no test of the fill can reject
 LAST_ROW_KEPT = 255                     // every edge within the fill's table of 256 rows
@@ -43,9 +45,10 @@ A_ROW_OFFSETS = A_LIST + 20
 A_RECIPROCALS = A_LIST + 24
 
 // One triangle to the fill: corners a, b and c of the box at BOX, in AX, BX (x0, y0),
-// CX, DX (x1, y1) and SI, DI (x2, y2). Written out for each triangle, so that the
-// corners' offsets are constants: about 9 instructions a triangle where a table of
-// offsets took 18. The fill keeps only SP and the segment registers, so BP is set again.
+// CX, DX (x1, y1) and SI, DI (x2, y2), where it faces the viewer. Written out for each
+// triangle, so that the corners' offsets are constants: about 9 instructions a triangle
+// where a table of offsets took 18. The fill keeps only SP and the segment registers,
+// so BP is set again.
 .macro TRIANGLE a, b, c
     movw BOX(%bp), %bx
     movw SCREEN_BYTES * \a(%bx), %ax
@@ -54,8 +57,10 @@ A_RECIPROCALS = A_LIST + 24
     movw SCREEN_BYTES * \c(%bx), %si
     movw SCREEN_BYTES * \c + 2(%bx), %di
     movw SCREEN_BYTES * \a + 2(%bx), %bx
+    CLOCKWISE_OR 1f
     call *TARGET(%bp)
     movw %sp, %bp
+1:
 .endm
 .macro NEXT_FACE
     incb COLOUR(%bp)

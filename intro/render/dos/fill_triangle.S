@@ -8,10 +8,11 @@
 //   wrap-around of the 16-bit arithmetic and the clipping of draw_span, about 23
 //   instructions a row.
 //
-// The triangle's entries are `triangle`, which makes every test of fill_triangle, and
+// The triangle's entries are `triangle`, which makes every test of fill_triangle but the
+// winding test, which its callers make (CLOCKWISE_OR, clockwise.inc), and
 // `triangle_kept`, for a triangle whose corners all lie in columns 0 to 318 and rows 0
 // to 255, which neither of the first two tests can reject and which the fixed-point rows
-// take. Both take the corners in AX, BX (x0, y0), CX, DX (x1, y1) and SI, DI (x2, y2),
+// take, clockwise already. Both take the corners in AX, BX (x0, y0), CX, DX (x1, y1) and SI, DI (x2, y2),
 // and a context block that the caller pushes before its near call (C_ below); ES is the
 // segment of the runs, FS that of single pixels.
 // Every register but SP and the segment registers is used. fill_triangle_16 is the
@@ -47,6 +48,8 @@
 //   is drawn the other way round, so that the choice only decides the speed.
 
     .code16
+
+#include "clockwise.inc"
 
 TOP = 10000                     // the frame's first and last rows, biased
 BOTTOM = 10199
@@ -90,8 +93,7 @@ LAST = FIRST + 2
 ROW = LAST + 2                  // the offset of the current row's start
 PART = ROW + 2                  // 1 for the upper part, 2 for the lower
 ROWS_LEFT = PART + 2            // the error terms' rows still to draw in the part
-SAVED_X1 = ROWS_LEFT + 2
-F_LONG = SAVED_X1 + 2           // the long edge's slot from SLOTS: 0 (left) or SLOT_BYTES
+F_LONG = ROWS_LEFT + 2          // the long edge's slot from SLOTS: 0 (left) or SLOT_BYTES
 SLOTS = F_LONG + 2
 LEFT = SLOTS
 RIGHT = SLOTS + SLOT_BYTES
@@ -150,8 +152,9 @@ fill_triangle_16:
     movw A_Y1(%bp), %dx
     movw A_X2(%bp), %si
     movw A_Y2(%bp), %di
+    CLOCKWISE_OR 2f
     call triangle
-    addw $CONTEXT_BYTES, %sp
+2:  addw $CONTEXT_BYTES, %sp
     popw %fs
     popw %es
     popal
@@ -180,7 +183,7 @@ build_reciprocals:
 2:  ret
 
 // The entries: a frame of locals below the caller's context block. triangle_kept's
-// comes right before the winding test, as most triangles enter there.
+// comes right before the sort, as most triangles enter there.
     .globl triangle
 triangle:
     subw $LOCALS, %sp
@@ -207,9 +210,8 @@ triangle:
     cmpw $199, %di
     jae done
 
-    // Biased, before the winding test (whose differences the bias cancels in): the
-    // sort compares the rows biased; triangle_kept's corners stay plain, for the
-    // fixed-point rows.
+    // Biased: the sort compares the rows biased; triangle_kept's corners stay plain,
+    // for the fixed-point rows.
 biased:
     addw $BIAS, %ax
     addw $BIAS, %bx
@@ -217,38 +219,19 @@ biased:
     addw $BIAS, %dx
     addw $BIAS, %si
     addw $BIAS, %di
-    jmp winding
+    jmp sort
 
     .globl triangle_kept
 triangle_kept:
     subw $LOCALS, %sp
     movw %sp, %bp
 
-    // Clockwise only: (x1 − x0)(y2 − y1) − (x2 − x1)(y1 − y0) in the low 16 bits of each
-    // product, above 0. The bias cancels in the differences.
-winding:
-    movw %cx, SAVED_X1(%bp)
-    pushw %di
-    pushw %dx
-    subw %ax, %cx                       // x1 − x0
-    subw %dx, %di                       // y2 − y1
-    imulw %di, %cx
-    movw %si, %di
-    subw SAVED_X1(%bp), %di             // x2 − x1
-    subw %bx, %dx                       // y1 − y0
-    imulw %dx, %di
-    subw %di, %cx
-    popw %dx
-    popw %di
-    testw %cx, %cx
-    jle done
-    movw SAVED_X1(%bp), %cx
-
     // Sorted by row (equal rows swapped too): top in AX:BX, middle in CX:DX, bottom in
     // SI:DI. Seen from the long edge, the middle corner of a clockwise triangle lies
     // right, and each exchange turns that round: the fixed-point rows' spans run from
     // the long edge to the short one, the long edge's slot the left one unless the sort
     // made an odd number of exchanges.
+sort:
     movw $0, F_LONG(%bp)
     cmpw %dx, %bx
     jl 1f
