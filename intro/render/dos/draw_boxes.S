@@ -29,12 +29,11 @@ COLOUR = 0                              // face_colour, in both bytes
 ROW_OFFSETS = 2
 RECIPROCALS = 4
 FAST = 6
-KEPT = 8
-TARGET = 10                             // the fill's entry for this box
-BOX = 12                                // the box's first ScreenVertex
-ENTRY = 14                              // the box's DepthEntry
-BOXES_LEFT = 16
-FRAME = 18
+TARGET = 8                              // the fill's entry for this box
+BOX = 10                                // the box's first ScreenVertex
+ENTRY = 12                              // the box's DepthEntry
+BOXES_LEFT = 14
+FRAME = 16
 // The arguments: past the frame, ES, FS, PUSHAL's 32 bytes and the return address.
 A_LIST = FRAME + 2 + 2 + 32 + 4
 A_BOXES = A_LIST + 4
@@ -109,7 +108,6 @@ next_box:
     // Every corner in columns 0 to 318 and rows 0 to 255 (read as unsigned), and the
     // fill free to take its fixed-point rows: the kept entry.
     movw $triangle, TARGET(%bp)
-    movw $0, KEPT(%bp)
     cmpw $0, FAST(%bp)
     je 4f
     movw $8, %cx
@@ -120,7 +118,6 @@ next_box:
     addw $SCREEN_BYTES, %di
     loop 1b
     movw $triangle_kept, TARGET(%bp)
-    incw KEPT(%bp)
 
 // The eight triangles, each handed over with its corners read at fixed offsets from
 // the box's records, in FaceTable's order (intro/render/depth_order.h): corners 5, 4, 6

@@ -104,8 +104,7 @@ C_COLOUR = LOCALS + 2           // the colour in both bytes
 C_ROW_OFFSETS = LOCALS + 4      // the row start table
 C_RECIPROCALS = LOCALS + 6      // ⌈2^31 ÷ dy⌉ by dy, 32 bits each (build_reciprocals)
 C_FAST = LOCALS + 8             // nonzero where runs and single pixels share a segment
-C_KEPT = LOCALS + 10            // nonzero when entered through triangle_kept
-CONTEXT_BYTES = 10
+CONTEXT_BYTES = 8
 
 // fill_triangle_16's arguments: past ES, FS, PUSHAL's 32 bytes and the return address.
 A_X0 = 2 + 2 + 32 + 4
@@ -119,6 +118,37 @@ A_SPAN_SEGMENT = A_X0 + 28
 A_PIXEL_SEGMENT = A_X0 + 32
 A_ROW_OFFSETS = A_X0 + 36
 A_RECIPROCALS = A_X0 + 40
+
+// The corners sorted by row (equal rows swapped too), top in AX:BX, middle in CX:DX,
+// bottom in SI:DI, and kept in XT to YB. Seen from the long edge, the middle corner of
+// a clockwise triangle lies right, and each exchange turns that round: the fixed-point
+// rows' spans run from the long edge to the short one, the long edge's slot the left
+// one unless the sort made an odd number of exchanges. Written out for each entry, so
+// that each goes on to its own rows without a test.
+.macro SORT_CORNERS
+    movw $0, F_LONG(%bp)
+    cmpw %dx, %bx
+    jl 1f
+    xchgw %ax, %cx
+    xchgw %bx, %dx
+    xorb $SLOT_BYTES, F_LONG(%bp)
+1:  cmpw %di, %dx
+    jl 2f
+    xchgw %cx, %si
+    xchgw %dx, %di
+    xorb $SLOT_BYTES, F_LONG(%bp)
+    cmpw %dx, %bx
+    jl 2f
+    xchgw %ax, %cx
+    xchgw %bx, %dx
+    xorb $SLOT_BYTES, F_LONG(%bp)
+2:  movw %ax, XT(%bp)
+    movw %bx, YT(%bp)
+    movw %cx, XM(%bp)
+    movw %dx, YM(%bp)
+    movw %si, XB(%bp)
+    movw %di, YB(%bp)
+.endm
 
 // Called from 32-bit C code (calll, cdecl): eleven arguments of 32 bits each, of which
 // the low 16 bits count (fill_triangle_16.h). Every register is kept; DS = SS, and ES
@@ -139,8 +169,7 @@ fill_triangle_16:
     cmpw A_PIXEL_SEGMENT(%bp), %cx
     jne 1f
     incw %ax
-1:  pushw $0
-    pushw %ax
+1:  pushw %ax
     pushw A_RECIPROCALS(%bp)
     pushw A_ROW_OFFSETS(%bp)
     movb A_COLOUR(%bp), %al
@@ -183,7 +212,7 @@ build_reciprocals:
 2:  ret
 
 // The entries: a frame of locals below the caller's context block. triangle_kept's
-// comes right before the sort, as most triangles enter there.
+// comes right before the fixed-point rows, below.
     .globl triangle
 triangle:
     subw $LOCALS, %sp
@@ -219,43 +248,8 @@ biased:
     addw $BIAS, %dx
     addw $BIAS, %si
     addw $BIAS, %di
-    jmp sort
 
-    .globl triangle_kept
-triangle_kept:
-    subw $LOCALS, %sp
-    movw %sp, %bp
-
-    // Sorted by row (equal rows swapped too): top in AX:BX, middle in CX:DX, bottom in
-    // SI:DI. Seen from the long edge, the middle corner of a clockwise triangle lies
-    // right, and each exchange turns that round: the fixed-point rows' spans run from
-    // the long edge to the short one, the long edge's slot the left one unless the sort
-    // made an odd number of exchanges.
-sort:
-    movw $0, F_LONG(%bp)
-    cmpw %dx, %bx
-    jl 1f
-    xchgw %ax, %cx
-    xchgw %bx, %dx
-    xorb $SLOT_BYTES, F_LONG(%bp)
-1:  cmpw %di, %dx
-    jl 2f
-    xchgw %cx, %si
-    xchgw %dx, %di
-    xorb $SLOT_BYTES, F_LONG(%bp)
-    cmpw %dx, %bx
-    jl 2f
-    xchgw %ax, %cx
-    xchgw %bx, %dx
-    xorb $SLOT_BYTES, F_LONG(%bp)
-2:  movw %ax, XT(%bp)
-    movw %bx, YT(%bp)
-    movw %cx, XM(%bp)
-    movw %dx, YM(%bp)
-    movw %si, XB(%bp)
-    movw %di, YB(%bp)
-    cmpb $0, C_KEPT(%bp)
-    jne fixed_point
+    SORT_CORNERS
 
     // Wholly left or right of the frame, where that is exact: passed over. In its
     // columns from row 0 on and within 256 rows: the fixed-point rows, unbiased.
@@ -536,7 +530,13 @@ advance_edge:
 // The fixed-point rows, for a triangle whose corners lie in the frame's columns, from
 // row 0 on and within 256 rows of each other, plain; only where runs and single pixels
 // share a segment, since a span of one pixel is a run of one here. The rows' addresses
-// are 320 y + x; the rows below the frame are cut.
+// are 320 y + x; the rows below the frame are cut. triangle_kept's triangles come in
+// here, their corners sorted first.
+    .globl triangle_kept
+triangle_kept:
+    subw $LOCALS, %sp
+    movw %sp, %bp
+    SORT_CORNERS
 fixed_point:
     cmpw $LAST_ROW, YT(%bp)
     ja done
