@@ -12,9 +12,9 @@
 // winding test, which its callers make (CLOCKWISE_OR, clockwise.inc), and
 // `triangle_kept`, for a triangle whose corners all lie in columns 0 to 318 and rows 0
 // to 255, which neither of the first two tests can reject and which the fixed-point rows
-// take, clockwise already. Both take the corners in AX, BX (x0, y0), CX, DX (x1, y1) and SI, DI (x2, y2),
-// and a context block that the caller pushes before its near call (C_ below); ES is the
-// segment of the runs, FS that of single pixels.
+// take. Both take clockwise triangles, the corners in AX, BX (x0, y0), CX, DX (x1, y1)
+// and SI, DI (x2, y2), and a context block that the caller pushes before its near call
+// (C_ below); ES is the segment of the runs, FS that of single pixels.
 // Every register but SP and the segment registers is used. fill_triangle_16 is the
 // entry for compiled code, one triangle with everything in its arguments; the box loop
 // (draw_boxes.S) calls the triangle entries itself. The code refers to nothing outside
