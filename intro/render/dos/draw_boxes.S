@@ -1,9 +1,10 @@
 // draw_box_field for DOS in 16-bit real-mode code, after the C++ of
 // intro/render/depth_order.cpp and intro/render/face_drawing.cpp: the depth list rebuilt
 // and sorted, then its first boxes (all but the last), 8 triangles each in FaceTable's
-// order, handed to the 16-bit fill (fill_triangle.S) in registers. A box whose eight corners all lie
-// in columns 0 to 318 and rows 0 to 255 has its triangles enter the fill past the two
-// tests that none of them can fail, straight for its fixed-point rows.
+// order, those that face the viewer handed to the 16-bit fill (fill_triangle.S) in
+// registers. A box whose eight corners all lie in columns 0 to 318 and rows 0 to 255 has
+// its triangles enter the fill past the two tests that none of them can fail, straight
+// for its fixed-point rows.
 //
 // Called from 32-bit C code (calll, cdecl) with seven arguments of 32 bits each
 // (draw_boxes_16.h): the depth list, the number of boxes to draw, the ScreenVertex

@@ -42,14 +42,14 @@ scroll_box:
 1:
 .endr
     testb %bl, %bl
-    jz next_box
+    jz box_moved
     movw %si, %di                       // sent back
     movb $BOX_CORNERS, %bl
 2:  addl %eax, W_Z(%di)
     addw $WORLD_BYTES, %di
     decb %bl
     jnz 2b
-next_box:
+box_moved:
     addw $WORLD_BYTES * BOX_CORNERS, %si
     loop scroll_box
     popal
