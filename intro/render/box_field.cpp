@@ -1,6 +1,5 @@
 #include "intro/render/box_field.h"
 
-#include "intro/intro_state.h"
 #include "intro/random_source.h"
 
 namespace intro {
@@ -42,22 +41,6 @@ void generate_box_field() {
         box_field[i] = {BoxModel[3 * c], BoxModel[3 * c + 1], BoxModel[3 * c + 2]};
     }
     for (uint16_t b = 0; b < box_count; ++b) place_box(&box_field[b * box_corners]);
-}
-
-// A box is wrapped at most once per call, when any of its corners has reached z ≤ 0; in
-// practice that is its near face.
-void scroll_box_field() {
-    if (intro_state.scroll_enabled != 1) return;
-    for (uint16_t b = 0; b < box_count; ++b) {
-        WorldVertex* corners = &box_field[b * box_corners];
-        bool reached_viewer = false;
-        for (int c = 0; c < box_corners; ++c) {
-            corners[c].z -= scroll_step;
-            reached_viewer |= corners[c].z <= 0;
-        }
-        if (!reached_viewer) continue;
-        for (int c = 0; c < box_corners; ++c) corners[c].z += wrap_distance;
-    }
 }
 
 }  // namespace intro

@@ -22,13 +22,15 @@ std::string probed(const std::string& name) { return std::string(DOS_PROBE_DIR) 
 namespace {
 
 // The run's own settings over the shared ones (DOSBOX_CONF): the mapper, the captures'
-// folder, the cycles and the batch as the autoexec.
+// folder, the cycles, the core where the session names one, and the batch as the
+// autoexec.
 std::string configuration(const DosboxSession& session, const std::string& folder) {
     std::ostringstream conf;
     if (!session.mapper.empty()) conf << "[sdl]\nmapperfile=" << folder << "/mapper.map\n";
     conf << "[dosbox]\ncaptures=" << folder << "/captures\n"
-         << "[cpu]\ncycles=fixed " << session.cycles << "\n"
-         << "[autoexec]\nmount c \"" << folder << "/c\"\nc:\n";
+         << "[cpu]\ncycles=fixed " << session.cycles << "\n";
+    if (!session.core.empty()) conf << "core=" << session.core << "\n";
+    conf << "[autoexec]\nmount c \"" << folder << "/c\"\nc:\n";
     for (const std::string& command : session.commands) conf << command << "\n";
     conf << "exit\n";
     return conf.str();

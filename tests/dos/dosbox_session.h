@@ -13,6 +13,7 @@ struct DosboxSession {
     std::vector<std::string> files;     // copied into drive C under their own names
     std::vector<std::string> commands;  // the batch, run from C:
     int cycles = 30000;
+    std::string core;     // the processor core where not empty; else the shared settings' (dynamic)
     std::string display;  // an X display to open DOSBox's window on; empty: headless
     std::string mapper;   // a key mapper file of the run's own, where not empty
 };

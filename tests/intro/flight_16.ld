@@ -13,6 +13,7 @@ SECTIONS
         SHORT(fill_triangle_16)
         SHORT(transform_vertices_16)
         SHORT(draw_boxes_16)
+        SHORT(scroll_box_field_16)
         *(.text .text.*)
         *(.rodata .rodata.*)
     }

@@ -26,7 +26,7 @@ namespace intro_test {
 class Flight16 {
 public:
     // The routines, in the order of the binary's table of offsets.
-    enum class Entry { fill_triangle, transform_vertices, draw_boxes };
+    enum class Entry { fill_triangle, transform_vertices, draw_boxes, scroll_box_field };
 
     static constexpr uint16_t code_segment = 0x1000;
     static constexpr uint16_t load_offset = 0x100;

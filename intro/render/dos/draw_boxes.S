@@ -1,9 +1,10 @@
 // draw_box_field for DOS in 16-bit real-mode code, after the C++ of
 // intro/render/depth_order.cpp and intro/render/face_drawing.cpp: the depth list rebuilt
 // and sorted, then its first boxes (all but the last), 8 triangles each in FaceTable's
-// order, handed to the 16-bit fill (fill_triangle.S) in registers. A box whose eight corners all lie
-// in columns 0 to 318 and rows 0 to 255 has its triangles enter the fill past the two
-// tests that none of them can fail, straight for its fixed-point rows.
+// order, those that face the viewer handed to the 16-bit fill (fill_triangle.S) in
+// registers. A box whose eight corners all lie in columns 0 to 318 and rows 0 to 255 has
+// its triangles enter the fill past the two tests that none of them can fail, straight
+// for its fixed-point rows.
 //
 // Called from 32-bit C code (calll, cdecl) with seven arguments of 32 bits each
 // (draw_boxes_16.h): the depth list, the number of boxes to draw, the ScreenVertex
@@ -12,6 +13,8 @@
 // given back.
 
     .code16
+
+#include "clockwise.inc"
 
 BOX_COUNT = 70
 LAST_COLUMN_KEPT = 318                  // the last column where no test of the fill can reject
@@ -27,13 +30,11 @@ COLOUR = 0                              // face_colour, in both bytes
 ROW_OFFSETS = 2
 RECIPROCALS = 4
 FAST = 6
-KEPT = 8
-TARGET = 10                             // the fill's entry for this box
-BOX = 12                                // the box's first ScreenVertex
-ENTRY = 14                              // the box's DepthEntry
-BOXES_LEFT = 16
-FACE = 18                               // the triangle's row of face_corners
-FRAME = 20
+TARGET = 8                              // the fill's entry for this box
+BOX = 10                                // the box's first ScreenVertex
+ENTRY = 12                              // the box's DepthEntry
+BOXES_LEFT = 14
+FRAME = 16
 // The arguments: past the frame, ES, FS, PUSHAL's 32 bytes and the return address.
 A_LIST = FRAME + 2 + 2 + 32 + 4
 A_BOXES = A_LIST + 4
@@ -42,6 +43,29 @@ A_SPAN_SEGMENT = A_LIST + 12
 A_PIXEL_SEGMENT = A_LIST + 16
 A_ROW_OFFSETS = A_LIST + 20
 A_RECIPROCALS = A_LIST + 24
+
+// One triangle to the fill: corners a, b and c of the box at BOX, in AX, BX (x0, y0),
+// CX, DX (x1, y1) and SI, DI (x2, y2), where it faces the viewer. Written out for each
+// triangle, so that the corners' offsets are constants: about 9 instructions a triangle
+// where a table of offsets took 18. The fill keeps only SP and the segment registers,
+// so BP is set again.
+.macro TRIANGLE a, b, c
+    movw BOX(%bp), %bx
+    movw SCREEN_BYTES * \a(%bx), %ax
+    movw SCREEN_BYTES * \b(%bx), %cx
+    movw SCREEN_BYTES * \b + 2(%bx), %dx
+    movw SCREEN_BYTES * \c(%bx), %si
+    movw SCREEN_BYTES * \c + 2(%bx), %di
+    movw SCREEN_BYTES * \a + 2(%bx), %bx
+    CLOCKWISE_OR 1f
+    call *TARGET(%bp)
+    movw %sp, %bp
+1:
+.endm
+.macro NEXT_FACE
+    incb COLOUR(%bp)
+    incb COLOUR + 1(%bp)
+.endm
 
     .section .text.draw_boxes_16, "ax"
     .globl draw_boxes_16
@@ -85,7 +109,6 @@ next_box:
     // Every corner in columns 0 to 318 and rows 0 to 255 (read as unsigned), and the
     // fill free to take its fixed-point rows: the kept entry.
     movw $triangle, TARGET(%bp)
-    movw $0, KEPT(%bp)
     cmpw $0, FAST(%bp)
     je 4f
     movw $8, %cx
@@ -96,35 +119,23 @@ next_box:
     addw $SCREEN_BYTES, %di
     loop 1b
     movw $triangle_kept, TARGET(%bp)
-    incw KEPT(%bp)
 
-// The eight triangles: each row of face_corners the byte offsets of its corners'
-// records; a face's colour follows each second row, the rows being 4 bytes from a start
-// at a multiple of 8.
-4:  movw $face_corners, FACE(%bp)
-next_triangle:
-    movw FACE(%bp), %si
-    movw BOX(%bp), %bx
-    movzbw (%si), %di
-    movw (%bx,%di), %ax
-    pushw 2(%bx,%di)
-    movzbw 1(%si), %di
-    movw (%bx,%di), %cx
-    movw 2(%bx,%di), %dx
-    movzbw 2(%si), %di
-    movw (%bx,%di), %si
-    movw 2(%bx,%di), %di
-    popw %bx
-    call *TARGET(%bp)
-    movw %sp, %bp
-    addw $4, FACE(%bp)
-    testb $4, FACE(%bp)
-    jnz next_triangle
-    // The next face's colour, in both bytes (8-bit, as face_colour wraps).
-    incb COLOUR(%bp)
-    incb COLOUR + 1(%bp)
-    cmpw $face_corners_end, FACE(%bp)
-    jne next_triangle
+// The eight triangles, each handed over with its corners read at fixed offsets from
+// the box's records, in FaceTable's order (intro/render/depth_order.h): corners 5, 4, 6
+// and 6, 4, 7 the top, 7, 4, 0 and 0, 3, 7 the −x side, 6, 7, 3 and 3, 2, 6 the near
+// face, 6, 2, 1 and 1, 5, 6 the +x side; each face's colour one past the one before
+// (8-bit, as face_colour wraps).
+4:  TRIANGLE 5, 4, 6
+    TRIANGLE 6, 4, 7
+    NEXT_FACE
+    TRIANGLE 7, 4, 0
+    TRIANGLE 0, 3, 7
+    NEXT_FACE
+    TRIANGLE 6, 7, 3
+    TRIANGLE 3, 2, 6
+    NEXT_FACE
+    TRIANGLE 6, 2, 1
+    TRIANGLE 1, 5, 6
 
     addw $ENTRY_BYTES, ENTRY(%bp)
     decw BOXES_LEFT(%bp)
@@ -190,22 +201,3 @@ sort_list:
     cmpw %cx, %di
     jne 4b
     ret
-
-    .section .rodata.draw_boxes_16, "a"
-// FaceTable (intro/render/depth_order.h): corners 5, 4, 6 and 6, 4, 7 the top, 7, 4, 0
-// and 0, 3, 7 the −x side, 6, 7, 3 and 3, 2, 6 the near face, 6, 2, 1 and 1, 5, 6 the
-// +x side.
-.macro FACE_CORNERS a, b, c
-    .byte SCREEN_BYTES * \a, SCREEN_BYTES * \b, SCREEN_BYTES * \c, 0
-.endm
-    .balign 8
-face_corners:
-    FACE_CORNERS 5, 4, 6
-    FACE_CORNERS 6, 4, 7
-    FACE_CORNERS 7, 4, 0
-    FACE_CORNERS 0, 3, 7
-    FACE_CORNERS 6, 7, 3
-    FACE_CORNERS 3, 2, 6
-    FACE_CORNERS 6, 2, 1
-    FACE_CORNERS 1, 5, 6
-face_corners_end:

@@ -8,12 +8,13 @@
 //   wrap-around of the 16-bit arithmetic and the clipping of draw_span, about 23
 //   instructions a row.
 //
-// The triangle's entries are `triangle`, which makes every test of fill_triangle, and
+// The triangle's entries are `triangle`, which makes every test of fill_triangle but the
+// winding test, which its callers make (CLOCKWISE_OR, clockwise.inc), and
 // `triangle_kept`, for a triangle whose corners all lie in columns 0 to 318 and rows 0
 // to 255, which neither of the first two tests can reject and which the fixed-point rows
-// take. Both take the corners in AX, BX (x0, y0), CX, DX (x1, y1) and SI, DI (x2, y2),
-// and a context block that the caller pushes before its near call (C_ below); ES is the
-// segment of the runs, FS that of single pixels.
+// take. Both take clockwise triangles, the corners in AX, BX (x0, y0), CX, DX (x1, y1)
+// and SI, DI (x2, y2), and a context block that the caller pushes before its near call
+// (C_ below); ES is the segment of the runs, FS that of single pixels.
 // Every register but SP and the segment registers is used. fill_triangle_16 is the
 // entry for compiled code, one triangle with everything in its arguments; the box loop
 // (draw_boxes.S) calls the triangle entries itself. The code refers to nothing outside
@@ -47,6 +48,8 @@
 //   is drawn the other way round, so that the choice only decides the speed.
 
     .code16
+
+#include "clockwise.inc"
 
 TOP = 10000                     // the frame's first and last rows, biased
 BOTTOM = 10199
@@ -90,11 +93,8 @@ LAST = FIRST + 2
 ROW = LAST + 2                  // the offset of the current row's start
 PART = ROW + 2                  // 1 for the upper part, 2 for the lower
 ROWS_LEFT = PART + 2            // the error terms' rows still to draw in the part
-SAVED_X1 = ROWS_LEFT + 2
-SORT_TURNS = SAVED_X1 + 2       // bit 0: the sort exchanged corners an odd number of times
-F_LONG = SORT_TURNS + 2         // the long edge's slot from SLOTS: 0 (left) or SLOT_BYTES
-F_SHORT = F_LONG + 2            // the short edge's
-SLOTS = F_SHORT + 2
+F_LONG = ROWS_LEFT + 2          // the long edge's slot from SLOTS: 0 (left) or SLOT_BYTES
+SLOTS = F_LONG + 2
 LEFT = SLOTS
 RIGHT = SLOTS + SLOT_BYTES
 LOWER = RIGHT + SLOT_BYTES      // the lower part's short edge, until its part
@@ -104,8 +104,7 @@ C_COLOUR = LOCALS + 2           // the colour in both bytes
 C_ROW_OFFSETS = LOCALS + 4      // the row start table
 C_RECIPROCALS = LOCALS + 6      // ⌈2^31 ÷ dy⌉ by dy, 32 bits each (build_reciprocals)
 C_FAST = LOCALS + 8             // nonzero where runs and single pixels share a segment
-C_KEPT = LOCALS + 10            // nonzero when entered through triangle_kept
-CONTEXT_BYTES = 10
+CONTEXT_BYTES = 8
 
 // fill_triangle_16's arguments: past ES, FS, PUSHAL's 32 bytes and the return address.
 A_X0 = 2 + 2 + 32 + 4
@@ -119,6 +118,37 @@ A_SPAN_SEGMENT = A_X0 + 28
 A_PIXEL_SEGMENT = A_X0 + 32
 A_ROW_OFFSETS = A_X0 + 36
 A_RECIPROCALS = A_X0 + 40
+
+// The corners sorted by row (equal rows swapped too), top in AX:BX, middle in CX:DX,
+// bottom in SI:DI, and kept in XT to YB. Seen from the long edge, the middle corner of
+// a clockwise triangle lies right, and each exchange turns that round: the fixed-point
+// rows' spans run from the long edge to the short one, the long edge's slot the left
+// one unless the sort made an odd number of exchanges. Written out for each entry, so
+// that each goes on to its own rows without a test.
+.macro SORT_CORNERS
+    movw $0, F_LONG(%bp)
+    cmpw %dx, %bx
+    jl 1f
+    xchgw %ax, %cx
+    xchgw %bx, %dx
+    xorb $SLOT_BYTES, F_LONG(%bp)
+1:  cmpw %di, %dx
+    jl 2f
+    xchgw %cx, %si
+    xchgw %dx, %di
+    xorb $SLOT_BYTES, F_LONG(%bp)
+    cmpw %dx, %bx
+    jl 2f
+    xchgw %ax, %cx
+    xchgw %bx, %dx
+    xorb $SLOT_BYTES, F_LONG(%bp)
+2:  movw %ax, XT(%bp)
+    movw %bx, YT(%bp)
+    movw %cx, XM(%bp)
+    movw %dx, YM(%bp)
+    movw %si, XB(%bp)
+    movw %di, YB(%bp)
+.endm
 
 // Called from 32-bit C code (calll, cdecl): eleven arguments of 32 bits each, of which
 // the low 16 bits count (fill_triangle_16.h). Every register is kept; DS = SS, and ES
@@ -139,8 +169,7 @@ fill_triangle_16:
     cmpw A_PIXEL_SEGMENT(%bp), %cx
     jne 1f
     incw %ax
-1:  pushw $0
-    pushw %ax
+1:  pushw %ax
     pushw A_RECIPROCALS(%bp)
     pushw A_ROW_OFFSETS(%bp)
     movb A_COLOUR(%bp), %al
@@ -152,8 +181,9 @@ fill_triangle_16:
     movw A_Y1(%bp), %dx
     movw A_X2(%bp), %si
     movw A_Y2(%bp), %di
+    CLOCKWISE_OR 2f
     call triangle
-    addw $CONTEXT_BYTES, %sp
+2:  addw $CONTEXT_BYTES, %sp
     popw %fs
     popw %es
     popal
@@ -181,13 +211,8 @@ build_reciprocals:
     decl 4(%si)
 2:  ret
 
-// The entries: a frame of locals below the caller's context block.
-    .globl triangle_kept
-triangle_kept:
-    subw $LOCALS, %sp
-    movw %sp, %bp
-    jmp winding
-
+// The entries: a frame of locals below the caller's context block. triangle_kept's
+// comes right before the fixed-point rows, below.
     .globl triangle
 triangle:
     subw $LOCALS, %sp
@@ -202,72 +227,29 @@ triangle:
     cmpw $UNPROJECTED, %si
     je done
     cmpw $LAST_COLUMN, %ax
-    jb winding
+    jb biased
     cmpw $LAST_COLUMN, %cx
-    jb winding
+    jb biased
     cmpw $LAST_COLUMN, %si
-    jb winding
+    jb biased
     cmpw $199, %bx
-    jb winding
+    jb biased
     cmpw $199, %dx
-    jb winding
+    jb biased
     cmpw $199, %di
     jae done
 
-    // Clockwise only: (x1 − x0)(y2 − y1) − (x2 − x1)(y1 − y0) in the low 16 bits of each
-    // product, above 0. The bias cancels in the differences.
-winding:
-    movw %cx, SAVED_X1(%bp)
-    pushw %di
-    pushw %dx
-    subw %ax, %cx                       // x1 − x0
-    subw %dx, %di                       // y2 − y1
-    imulw %di, %cx
-    movw %si, %di
-    subw SAVED_X1(%bp), %di             // x2 − x1
-    subw %bx, %dx                       // y1 − y0
-    imulw %dx, %di
-    subw %di, %cx
-    popw %dx
-    popw %di
-    testw %cx, %cx
-    jle done
-    movw SAVED_X1(%bp), %cx
-
-    // Biased, and sorted by row (equal rows swapped too): top in AX:BX, middle in
-    // CX:DX, bottom in SI:DI; triangle_kept's corners plain, for the fixed-point rows.
-    cmpb $0, C_KEPT(%bp)
-    jne 0f
+    // Biased: the sort compares the rows biased; triangle_kept's corners stay plain,
+    // for the fixed-point rows.
+biased:
     addw $BIAS, %ax
     addw $BIAS, %bx
     addw $BIAS, %cx
     addw $BIAS, %dx
     addw $BIAS, %si
     addw $BIAS, %di
-0:  movb $0, SORT_TURNS(%bp)
-    cmpw %dx, %bx
-    jl 1f
-    xchgw %ax, %cx
-    xchgw %bx, %dx
-    incb SORT_TURNS(%bp)
-1:  cmpw %di, %dx
-    jl 2f
-    xchgw %cx, %si
-    xchgw %dx, %di
-    incb SORT_TURNS(%bp)
-    cmpw %dx, %bx
-    jl 2f
-    xchgw %ax, %cx
-    xchgw %bx, %dx
-    incb SORT_TURNS(%bp)
-2:  movw %ax, XT(%bp)
-    movw %bx, YT(%bp)
-    movw %cx, XM(%bp)
-    movw %dx, YM(%bp)
-    movw %si, XB(%bp)
-    movw %di, YB(%bp)
-    cmpb $0, C_KEPT(%bp)
-    jne fixed_point
+
+    SORT_CORNERS
 
     // Wholly left or right of the frame, where that is exact: passed over. In its
     // columns from row 0 on and within 256 rows: the fixed-point rows, unbiased.
@@ -523,36 +505,48 @@ advance_edge:
     movw %bx, E_ERROR(%di)
 2:  ret
 
-// The slope into the slot at `slot` of the edge from corner (xs, ys) to corner (xe, ye).
-.macro EDGE_SLOPE slot, xs, ys, xe, ye
-    movw \slot, %di
+// The slope into the slot at DI of the edge from corner (xs, ys) to corner (xe, ye),
+// dx columns across dy rows, 0 to 256 (a flat edge reads 0), from the table at ESI:
+// 2 dx ⌈2^31 ÷ dy⌉ (2 dx within 16 bits, the product within 40 bits), with the row's
+// bytes in its whole part. The position at the first row is ½, or ½ − 2^−32 for a
+// falling column. Written out for each edge, as a call would cost more than its
+// instructions. Uses EAX, ECX and EDX.
+.macro EDGE_SLOPE xs, ys, xe, ye
     movw \xe(%bp), %ax
     subw \xs(%bp), %ax
     movzwl \ye(%bp), %ecx
     subw \ys(%bp), %cx
-    call slope
+    addw %ax, %ax
+    movswl %ax, %eax
+    imull (%esi,%ecx,4)
+    addw $ROW_BYTES, %dx
+    movw %dx, SLOTS + S_STEP(%bp,%di)
+    movl %eax, SLOTS + S_FRAC(%bp,%di)
+    sarl $31, %edx
+    btcl $31, %edx
+    movl %edx, SLOTS + S_POS(%bp,%di)
 .endm
 
 // The fixed-point rows, for a triangle whose corners lie in the frame's columns, from
 // row 0 on and within 256 rows of each other, plain; only where runs and single pixels
 // share a segment, since a span of one pixel is a run of one here. The rows' addresses
-// are 320 y + x; the rows below the frame are cut.
+// are 320 y + x; the rows below the frame are cut. triangle_kept's triangles come in
+// here, their corners sorted first.
+    .globl triangle_kept
+triangle_kept:
+    subw $LOCALS, %sp
+    movw %sp, %bp
+    SORT_CORNERS
 fixed_point:
     cmpw $LAST_ROW, YT(%bp)
     ja done
-    // The spans run from the long edge to the short one, unless the sort turned the
-    // corners round: the slots of the long and the short edge.
-    xorw %bx, %bx
-    testb $1, SORT_TURNS(%bp)
-    jz 0f
-    movw $SLOT_BYTES, %bx
-0:  movw %bx, F_LONG(%bp)
-    xorw $SLOT_BYTES, %bx
-    movw %bx, F_SHORT(%bp)
     movzwl C_RECIPROCALS(%bp), %esi
-    EDGE_SLOPE F_LONG(%bp), XT, YT, XB, YB
-    EDGE_SLOPE F_SHORT(%bp), XT, YT, XM, YM
-    EDGE_SLOPE $(LOWER-SLOTS), XM, YM, XB, YB
+    movw F_LONG(%bp), %di
+    EDGE_SLOPE XT, YT, XB, YB
+    xorw $SLOT_BYTES, %di               // the short edge's slot
+    EDGE_SLOPE XT, YT, XM, YM
+    movw $LOWER - SLOTS, %di
+    EDGE_SLOPE XM, YM, XB, YB
     // The upper part: both edges from the top corner's address, rows YT to YM − 1, or
     // YT alone.
     imulw $ROW_BYTES, YT(%bp), %si
@@ -562,7 +556,7 @@ fixed_point:
     movl LEFT + S_POS(%bp), %ebx
     movw YM(%bp), %dx
     movw YT(%bp), %cx
-    call part_rows
+    movw C_COLOUR(%bp), %ax
     movl RIGHT + S_POS(%bp), %ebp
     call fixed_rows
     // The lower part: the short edge with the lower slope from the middle corner's
@@ -578,7 +572,8 @@ fixed_point:
     cmpw YT(%bp), %ax
     je 1f
     movw $ROW_BYTES, %dx
-1:  movzwl F_SHORT(%bp), %ecx
+1:  movzwl F_LONG(%bp), %ecx
+    xorw $SLOT_BYTES, %cx               // the short edge's slot
     movl LOWER + S_FRAC(%bp), %eax
     movl %eax, SLOTS + S_FRAC(%ebp,%ecx)
     movw LOWER + S_STEP(%bp), %ax
@@ -597,49 +592,20 @@ fixed_point:
     movl LOWER + S_POS(%bp), %ebx
 3:  movw YB(%bp), %dx
     movw YM(%bp), %cx
-    call part_rows
+    movw C_COLOUR(%bp), %ax
     movl RIGHT + S_POS(%bp), %ebp
     call fixed_rows
-    movw %sp, %bp
-    jmp done
-
-// The rows of a part from row CX to row DX: DX − CX, or 1 where they are equal, cut at
-// the frame's last row; in DX, with the colour in AX.
-part_rows:
-    subw %cx, %dx
-    jnz 1f
-    incw %dx
-1:  negw %cx
-    addw $LAST_ROW + 1, %cx
-    cmpw %cx, %dx
-    jbe 2f
-    movw %cx, %dx
-2:  movw C_COLOUR(%bp), %ax
-    ret
-
-// The slope into the slot at DI of AX columns across ECX rows, 0 to 256 (a flat edge
-// reads 0), from the table at ESI: dx ⌈2^31 ÷ dy⌉, doubled. The position at the first
-// row is ½, or ½ − 2^−32 for a falling column. Uses EAX and EDX.
-slope:
-    movswl %ax, %eax
-    imull (%esi,%ecx,4)
-    shldl $1, %eax, %edx
-    addl %eax, %eax
-    addw $ROW_BYTES, %dx
-    movw %dx, SLOTS + S_STEP(%bp,%di)
-    movl %eax, SLOTS + S_FRAC(%bp,%di)
-    sarl $31, %edx
-    btcl $31, %edx
-    movl %edx, SLOTS + S_POS(%bp,%di)
+    addw $LOCALS, %sp
     ret
 
 // The rows, called from the triangle's frame (the return address between SP and the
 // locals): the left edge's address and fraction in SI and EBX, the right edge's
-// address past its column and fraction in DI and EBP, the colour in AL and AH, the
-// rows in DX (at least 1); the slopes in the slots. Two rows a turn, an odd count
-// entering at the second. A string store leaves DI past the span: the right edge's
-// address again. The addresses are compared in 32 bits, as those of the lower rows lie
-// beyond 32767; their upper halves are 0.
+// address past its column and fraction in DI and EBP, the colour in AL and AH; the
+// part's rows from row CX to row DX: DX − CX, or 1 where they are equal, cut at the
+// frame's last row; the slopes in the slots. Two rows a turn, an odd count entering at
+// the second. A string store leaves DI past the span: the right edge's address again.
+// The addresses are compared in 32 bits, as those of the lower rows lie beyond 32767;
+// their upper halves are 0.
 P = 2
 .macro STEP
     addl LEFT + S_FRAC + P(%esp), %ebx
@@ -661,7 +627,13 @@ P = 2
 2:
 .endm
 fixed_rows:
+    cmpw $LAST_ROW + 1, %dx             // rows past the frame's last are cut (CX ≤ 199)
+    jbe 1f
+    movw $LAST_ROW + 1, %dx
+1:  subw %cx, %dx
+    jnz 2f
     incw %dx
+2:  incw %dx
     shrw $1, %dx                        // the turns; CF for an even count
     jc 4f
     jmp 5f
