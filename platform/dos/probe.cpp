@@ -76,32 +76,21 @@ void build_crc_tables() {
 uint32_t crc_step(uint32_t crc, uint8_t byte) { return probe.crc_tables[0][(crc ^ byte) & 0xFF] ^ (crc >> 8); }
 
 // zlib's CRC-32 of the 64000 bytes of video memory, read four bytes at a time
-// through FS loaded once.
-uint32_t video_crc() {
+// through FS loaded once. With blank_text, every text cell's bytes count as 0: the
+// part of the picture that the console does not draw, which matches the emulated PC's
+// whatever font and colour DOS uses.
+uint32_t video_crc(bool blank_text) {
     const auto& t = probe.crc_tables;
     uint32_t crc = 0xFFFFFFFFu;
     asm volatile("movw %w0, %%fs" : : "r"(video_segment));
     for (uint32_t offset = 0; offset < frame_bytes; offset += 4) {
         uint32_t word;
         asm volatile("movl %%fs:(%1), %0" : "=r"(word) : "r"(offset));
-        crc ^= word;
-        crc = t[3][crc & 0xFF] ^ t[2][(crc >> 8) & 0xFF] ^ t[1][(crc >> 16) & 0xFF] ^ t[0][crc >> 24];
-    }
-    return ~crc;
-}
-
-// Video memory with every text cell cleared: the part of the picture that the console
-// does not draw, which matches the emulated PC's whatever font and colour DOS uses.
-uint32_t outside_text_crc() {
-    const auto& t = probe.crc_tables;
-    uint32_t crc = 0xFFFFFFFFu;
-    asm volatile("movw %w0, %%fs" : : "r"(video_segment));
-    for (uint32_t offset = 0; offset < frame_bytes; offset += 4) {
-        uint32_t word;
-        asm volatile("movl %%fs:(%1), %0" : "=r"(word) : "r"(offset));
-        const uint32_t y = offset / frame_width;
-        const uint32_t x = offset % frame_width;
-        if (probe.in_text[y / cell_pixels][x / cell_pixels]) word = 0;
+        if (blank_text) {
+            const uint32_t y = offset / frame_width;
+            const uint32_t x = offset % frame_width;
+            if (probe.in_text[y / cell_pixels][x / cell_pixels]) word = 0;
+        }
         crc ^= word;
         crc = t[3][crc & 0xFF] ^ t[2][(crc >> 8) & 0xFF] ^ t[1][(crc >> 16) & 0xFF] ^ t[0][crc >> 24];
     }
@@ -167,12 +156,12 @@ struct Line {
         mode(probe.mode);
         if (probe.mode == video_mode::graphics_320x200) {
             *this << run_log::field_video_crc32;
-            hex(video_crc(), 8);
+            hex(video_crc(false), 8);
             *this << run_log::field_dac_crc32;
             hex(dac_crc(), 8);
             if (probe.text_cell_count != 0) {
                 *this << ",\"outside_text_crc32\":";
-                hex(outside_text_crc(), 8);
+                hex(video_crc(true), 8);
                 *this << ",\"text_shape_crc32\":";
                 hex(text_shape_crc(), 8);
             }
