@@ -49,6 +49,7 @@ struct AudioOutput::Device {
     int64_t frames_dropped = 0;  // the whole frames of the time dropped so far
 
     int bytes_per_second() const { return rate_hz * bytes_per_frame; }
+    size_t kept_bytes() const { return static_cast<size_t>(rate_hz * kept_sound.count() / 1000 * bytes_per_frame); }
     void remember(const uint8_t* bytes, size_t count);
 };
 
@@ -117,8 +118,10 @@ void AudioOutput::drop(std::chrono::nanoseconds time) {
 
 void AudioOutput::Device::remember(const uint8_t* bytes, size_t count) {
     recent.insert(recent.end(), bytes, bytes + count);
-    const auto least = std::max(static_cast<size_t>(rate_hz * kept_sound.count() / 1000 * bytes_per_frame),
-                                static_cast<size_t>(SDL_GetQueuedAudioSize(id)));
+    // Called at every write to the chip: the device's queue, behind its lock, is asked
+    // only once there may be something to trim.
+    if (recent.size() <= 2 * kept_bytes()) return;
+    const auto least = std::max(kept_bytes(), static_cast<size_t>(SDL_GetQueuedAudioSize(id)));
     if (recent.size() > 2 * least) recent.erase(recent.begin(), recent.end() - static_cast<std::ptrdiff_t>(least));
 }
 

@@ -110,8 +110,7 @@ Window::Window(const Program& program, const WindowSettings& settings, Machine& 
 Window::~Window() {
     audio_.reset();
     if (display_lost()) {
-        PictureDrawing* abandoned = drawing_.release();
-        static_cast<void>(abandoned);
+        static_cast<void>(drawing_.release());
         return;
     }
     drawing_.reset();
@@ -230,8 +229,11 @@ void Window::act_on(front_end::WatcherKey key) {
     }
 }
 
+// The core refuses a pause once the run has ended; the pacer follows only a change.
 void Window::toggle_pause() {
-    core_.set_paused(!core_.paused());
+    const bool was_paused = core_.paused();
+    core_.set_paused(!was_paused);
+    if (core_.paused() == was_paused) return;
     if (core_.paused())
         pacer_->pause();
     else
