@@ -1,9 +1,9 @@
 #pragma once
 // The DOS build's 16-bit code, run on the host in a real-mode processor: the flat binary
 // of intro/render/dos/*.S (laid out by tests/intro/flight_16.ld) at 1000:0100, where it
-// is linked, each
-// routine called as the compiled code calls it (32-bit arguments, a 32-bit return),
-// with its data in the same segment and the frames in segments of their own.
+// is linked, each routine called as the compiled code calls it (32-bit arguments, a
+// 32-bit return), with its data in the same segment and the frames in segments of their
+// own.
 
 #include <array>
 #include <cstdint>

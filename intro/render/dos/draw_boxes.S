@@ -15,12 +15,11 @@
     .code16
 
 #include "clockwise.inc"
+#include "vertices.inc"
 
 BOX_COUNT = 70
 LAST_COLUMN_KEPT = 318                  // the last column where no test of the fill can reject
 LAST_ROW_KEPT = 255                     // every edge within the fill's table of 256 rows
-SCREEN_BYTES = 8                        // a ScreenVertex: sx, sy, depth, spare
-S_DEPTH = 4
 ENTRY_BYTES = 6                         // a DepthEntry: key, first_corner, base_colour
 D_FIRST_CORNER = 2
 D_BASE_COLOUR = 4
@@ -53,10 +52,10 @@ A_RECIPROCALS = A_LIST + 24
     movw BOX(%bp), %bx
     movw SCREEN_BYTES * \a(%bx), %ax
     movw SCREEN_BYTES * \b(%bx), %cx
-    movw SCREEN_BYTES * \b + 2(%bx), %dx
+    movw SCREEN_BYTES * \b + S_Y(%bx), %dx
     movw SCREEN_BYTES * \c(%bx), %si
-    movw SCREEN_BYTES * \c + 2(%bx), %di
-    movw SCREEN_BYTES * \a + 2(%bx), %bx
+    movw SCREEN_BYTES * \c + S_Y(%bx), %di
+    movw SCREEN_BYTES * \a + S_Y(%bx), %bx
     CLOCKWISE_OR 1f
     call *TARGET(%bp)
     movw %sp, %bp

@@ -50,14 +50,14 @@
     .code16
 
 #include "clockwise.inc"
+#include "vertices.inc"
 
-TOP = 10000                     // the frame's first and last rows, biased
-BOTTOM = 10199
 LAST_COLUMN = 319
 LAST_ROW = 199
 ROW_BYTES = 320
 BIAS = 10000
-UNPROJECTED = -1000
+TOP = BIAS                      // the frame's first and last rows, biased
+BOTTOM = BIAS + LAST_ROW
 RECIPROCAL_TOP = 256            // the table holds dy = 1 to 256
 
 // An edge's state for the error terms, a block of words addressed through DI in the
@@ -232,11 +232,11 @@ triangle:
     jb biased
     cmpw $LAST_COLUMN, %si
     jb biased
-    cmpw $199, %bx
+    cmpw $LAST_ROW, %bx
     jb biased
-    cmpw $199, %dx
+    cmpw $LAST_ROW, %dx
     jb biased
-    cmpw $199, %di
+    cmpw $LAST_ROW, %di
     jae done
 
     // Biased: the sort compares the rows biased; triangle_kept's corners stay plain,

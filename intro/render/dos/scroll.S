@@ -9,11 +9,11 @@
 
     .code16
 
+#include "vertices.inc"
+
 SCROLL_STEP = 1000
 WRAP_DISTANCE = 60768
 BOX_CORNERS = 8
-W_Z = 8                                 // WorldVertex: x, y, z (32 bits each)
-WORLD_BYTES = 12
 
 // The arguments, from BP: past PUSHAL's 32 bytes and the return address.
 A_FIELD = 32 + 4

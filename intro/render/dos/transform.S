@@ -14,21 +14,12 @@
 
     .code16
 
-UNPROJECTED = -1000
+#include "vertices.inc"
+
 CENTRE_COLUMN = 160
 CENTRE_ROW = 100
 SCREEN_DISTANCE = 300                   // D = 300 − Z
 SCALE = 100
-
-// WorldVertex: x, y, z (32 bits each); ScreenVertex: sx, sy, depth, spare (16 bits each).
-W_X = 0
-W_Y = 4
-W_Z = 8
-WORLD_BYTES = 12
-S_X = 0
-S_Y = 2
-S_DEPTH = 4
-SCREEN_BYTES = 8
 
 // The arguments, from BP: past PUSHAL's 32 bytes and the return address.
 A_FIELD = 32 + 4
