@@ -45,14 +45,4 @@ void draw_box_field();
 // draw_box_field's first step: the depth list rebuilt and sorted.
 void build_sorted_depth_list();
 
-// The sort of the depth list: each box's key packed with its box number into one word,
-// the words greatest first. No two words are equal, so every sort gives the one order:
-// std::sort on the host and the page; on DOS an insertion sort, in the 16-bit
-// draw_box_field (dos/draw_boxes.S) as here, where its few dozen bytes count. Both are
-// built everywhere, so that the host's tests run both.
-using DepthWords = std::array<uint32_t, box_count>;
-enum class DepthSort { insertion, library };
-template <DepthSort>
-void sort_depth_words(DepthWords& words);
-
 }  // namespace intro

@@ -149,27 +149,3 @@ TEST_F(DepthOrderTest, EachFaceHasItsOwnColourWhereverTheBoxSorts) {
 }
 
 }  // namespace
-
-namespace {
-
-using namespace intro;
-
-// Both sorts of the packed words, the DOS build's and the host's, give the one order.
-TEST(DepthSortTest, BothSortsGiveTheWordsGreatestFirst) {
-    std::mt19937 random(11);
-    for (int trial = 0; trial < 200; ++trial) {
-        // Keys with many ties, as draw_box_field packs them with their distinct box numbers.
-        std::uniform_int_distribution<uint32_t> key(0, trial % 2 == 0 ? 3 : 65535);
-        DepthWords words{};
-        for (uint16_t b = 0; b < box_count; ++b) words[b] = key(random) << 16 | b;
-        DepthWords expected = words;
-        std::sort(expected.begin(), expected.end(), [](uint32_t a, uint32_t b) { return a > b; });
-        DepthWords by_insertion = words, by_library = words;
-        sort_depth_words<DepthSort::insertion>(by_insertion);
-        sort_depth_words<DepthSort::library>(by_library);
-        ASSERT_EQ(by_insertion, expected) << trial;
-        ASSERT_EQ(by_library, expected) << trial;
-    }
-}
-
-}  // namespace
