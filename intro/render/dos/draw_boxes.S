@@ -16,6 +16,7 @@
 
 #include "clockwise.inc"
 #include "vertices.inc"
+#include "fill_context.inc"
 
 BOX_COUNT = 70
 LAST_COLUMN_KEPT = 318                  // the last column where no test of the fill can reject
@@ -24,12 +25,8 @@ ENTRY_BYTES = 6                         // a DepthEntry: key, first_corner, base
 D_FIRST_CORNER = 2
 D_BASE_COLOUR = 4
 
-// The frame, from BP: the fill's context block (fill_triangle.S), then the loop's own.
-COLOUR = 0                              // face_colour, in both bytes
-ROW_OFFSETS = 2
-RECIPROCALS = 4
-FAST = 6
-TARGET = 8                              // the fill's entry for this box
+// The frame, from BP: the fill's context block (fill_context.inc), then the loop's own.
+TARGET = CONTEXT_BYTES                  // the fill's entry for this box
 BOX = 10                                // the box's first ScreenVertex
 ENTRY = 12                              // the box's DepthEntry
 BOXES_LEFT = 14
@@ -62,8 +59,8 @@ A_RECIPROCALS = A_LIST + 24
 1:
 .endm
 .macro NEXT_FACE
-    incb COLOUR(%bp)
-    incb COLOUR + 1(%bp)
+    incb CONTEXT_COLOUR(%bp)
+    incb CONTEXT_COLOUR + 1(%bp)
 .endm
 
     .section .text.draw_boxes_16, "ax"
@@ -77,16 +74,16 @@ draw_boxes_16:
     movw A_SPAN_SEGMENT(%bp), %es
     movw A_PIXEL_SEGMENT(%bp), %fs
     movw A_RECIPROCALS(%bp), %si
-    movw %si, RECIPROCALS(%bp)
+    movw %si, CONTEXT_RECIPROCALS(%bp)
     call build_reciprocals
     movw A_ROW_OFFSETS(%bp), %ax
-    movw %ax, ROW_OFFSETS(%bp)
+    movw %ax, CONTEXT_ROW_OFFSETS(%bp)
     xorw %ax, %ax
     movw A_SPAN_SEGMENT(%bp), %cx
     cmpw A_PIXEL_SEGMENT(%bp), %cx
     jne 1f
     incw %ax
-1:  movw %ax, FAST(%bp)
+1:  movw %ax, CONTEXT_FAST(%bp)
     movw A_LIST(%bp), %si
     movw %si, ENTRY(%bp)
     movw A_SCREEN(%bp), %bx
@@ -100,7 +97,7 @@ next_box:
     movw ENTRY(%bp), %si
     movb D_BASE_COLOUR(%si), %al
     movb %al, %ah
-    movw %ax, COLOUR(%bp)
+    movw %ax, CONTEXT_COLOUR(%bp)
     movw D_FIRST_CORNER(%si), %di
     shlw $3, %di
     addw A_SCREEN(%bp), %di
@@ -108,7 +105,7 @@ next_box:
     // Every corner in columns 0 to 318 and rows 0 to 255 (read as unsigned), and the
     // fill free to take its fixed-point rows: the kept entry.
     movw $triangle, TARGET(%bp)
-    cmpw $0, FAST(%bp)
+    cmpw $0, CONTEXT_FAST(%bp)
     je 4f
     movw $8, %cx
 1:  cmpw $LAST_COLUMN_KEPT, (%di)

@@ -51,6 +51,7 @@
 
 #include "clockwise.inc"
 #include "vertices.inc"
+#include "fill_context.inc"
 
 LAST_COLUMN = 319
 LAST_ROW = 199
@@ -100,11 +101,10 @@ RIGHT = SLOTS + SLOT_BYTES
 LOWER = RIGHT + SLOT_BYTES      // the lower part's short edge, until its part
 LOCALS = LOWER + SLOT_BYTES
 // The context block, past the locals and the near return address.
-C_COLOUR = LOCALS + 2           // the colour in both bytes
-C_ROW_OFFSETS = LOCALS + 4      // the row start table
-C_RECIPROCALS = LOCALS + 6      // ⌈2^31 ÷ dy⌉ by dy, 32 bits each (build_reciprocals)
-C_FAST = LOCALS + 8             // nonzero where runs and single pixels share a segment
-CONTEXT_BYTES = 8
+C_COLOUR = LOCALS + 2 + CONTEXT_COLOUR
+C_ROW_OFFSETS = LOCALS + 2 + CONTEXT_ROW_OFFSETS
+C_RECIPROCALS = LOCALS + 2 + CONTEXT_RECIPROCALS
+C_FAST = LOCALS + 2 + CONTEXT_FAST
 
 // fill_triangle_16's arguments: past ES, FS, PUSHAL's 32 bytes and the return address.
 A_X0 = 2 + 2 + 32 + 4
