@@ -140,7 +140,7 @@ TEST_F(Transform16Test, TheArithmeticsEdgesGiveTheSameRecords) {
             camera.depth_offset = e.depth_offset;
             camera.roll = static_cast<uint16_t>(roll);
             for (uint16_t b = 0; b < box_count; ++b)
-                set_box(b, nudged(e.corner.x, b / 6), nudged(e.corner.y, b / 36), nudged(e.corner.z, b));
+                set_box(b, nudged(e.corner.x, b / 6), nudged(e.corner.y, b / 12), nudged(e.corner.z, b));
             check(std::string(e.what) + " at roll " + std::to_string(roll));
             if (HasFatalFailure()) return;
         }
@@ -154,7 +154,11 @@ TEST_F(Transform16Test, RandomFieldsAndCamerasGiveTheSameRecords) {
     std::uniform_int_distribution<int32_t> any(-2147483647 - 1, 2147483647);
     for (int trial = 0; trial < 40 && !HasFatalFailure(); ++trial) {
         auto draw = [&] { return trial % 2 == 0 ? near(random) : any(random); };
-        for (uint16_t b = 0; b < box_count; ++b) set_box(b, {draw(), draw()}, {draw(), draw()}, {draw(), draw()});
+        for (uint16_t b = 0; b < box_count; ++b) {
+            std::array<int32_t, 6> v{};
+            for (int32_t& value : v) value = draw();
+            set_box(b, {v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]});
+        }
         camera.x_offset = draw();
         camera.y_offset = draw();
         camera.depth_offset = trial % 4 < 2 ? 1000 : draw();

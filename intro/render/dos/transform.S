@@ -74,6 +74,17 @@ A_COSINE = A_FIELD + 28
     .subsection 0
 .endm
 
+// EAX the D of the face of corner FROM, whose Z is the depth of the face's CORNERS.
+.macro face from, corners:vararg
+    movl W_Z + WORLD_BYTES * \from(%si), %eax
+    addl A_DEPTH_OFFSET(%bp), %eax      // Z
+.irp corner, \corners
+    movw %ax, S_DEPTH + SCREEN_BYTES * \corner(%di)
+.endr
+    negl %eax
+    addl $SCREEN_DISTANCE, %eax         // D
+.endm
+
     .section .text.transform_vertices_16, "ax"
     .globl transform_vertices_16
 transform_vertices_16:
@@ -84,24 +95,12 @@ transform_vertices_16:
     movw A_SCREEN(%bp), %di
     movw $FAR_TO_NEAR, %bx
 
-// One box, SI its first corner, DI its first record: the two depths, ECX the far face's
-// D and L_OTHER_D the near face's.
+// One box, SI its first corner, DI its first record: the two faces' depths, ECX the far
+// face's D and L_OTHER_D the near face's.
 box:
-    movl W_Z + 2 * WORLD_BYTES(%si), %eax
-    addl A_DEPTH_OFFSET(%bp), %eax      // the near face's Z
-.irp corner, 2, 3, 6, 7
-    movw %ax, S_DEPTH + SCREEN_BYTES * \corner(%di)
-.endr
-    negl %eax
-    addl $SCREEN_DISTANCE, %eax
+    face 2, 2, 3, 6, 7
     movl %eax, L_OTHER_D(%bp)
-    movl W_Z(%si), %eax
-    addl A_DEPTH_OFFSET(%bp), %eax      // the far face's Z
-.irp corner, 0, 1, 4, 5
-    movw %ax, S_DEPTH + SCREEN_BYTES * \corner(%di)
-.endr
-    negl %eax
-    addl $SCREEN_DISTANCE, %eax
+    face 0, 0, 1, 4, 5
     movl %eax, %ecx
     movb $PAIRS, L_PAIRS_LEFT(%bp)
 
