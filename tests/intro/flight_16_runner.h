@@ -76,7 +76,7 @@ public:
         const std::array<uint32_t, intro::transform_vertices_16_arguments> arguments{
             field_address,
             screen_address,
-            intro::field_vertex_count,
+            intro::box_count,
             static_cast<uint32_t>(intro::camera.x_offset),
             static_cast<uint32_t>(intro::camera.y_offset),
             static_cast<uint32_t>(intro::camera.depth_offset),

@@ -8,7 +8,7 @@ namespace intro {
 
 void transform_vertices() {
     const auto roll = static_cast<uint16_t>(camera.roll & angle_mask);
-    transform_vertices_16(box_field.data(), screen_vertices.data(), field_vertex_count, camera.x_offset,
+    transform_vertices_16(box_field.data(), screen_vertices.data(), box_count, camera.x_offset,
                           camera.y_offset, camera.depth_offset, sine_of(roll), cosine_of(roll));
 }
 
