@@ -12,7 +12,7 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 set(PC_DOS_FLAGS "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pie -fno-pic \
 -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fcf-protection=none \
--fno-threadsafe-statics -mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections \
+-fno-threadsafe-statics -mpreferred-stack-boundary=2 -fomit-frame-pointer -ffunction-sections -fdata-sections \
 --param=min-pagesize=0")
 set(CMAKE_CXX_FLAGS_INIT "${PC_DOS_FLAGS}")
 set(CMAKE_C_FLAGS_INIT "${PC_DOS_FLAGS}")
