@@ -53,16 +53,16 @@ void set_cursor_position(uint8_t row, uint8_t column) {
 }
 
 void display_string(const char* text) {
-    dos_call(0x0900, 0, 0, reinterpret_cast<uint32_t>(text));
+    dos_service(0x0900, text);
     probe_text(text);
 }
 
-void flush_keyboard() { dos_call(0x0C00); }
+void flush_keyboard() { dos_service(0x0C00); }
 
 void terminate(uint8_t exit_status) {
     probe_exit(exit_status);
     timing_exit();
-    dos_call(static_cast<uint16_t>(0x4C00 | exit_status));
+    dos_service(static_cast<uint16_t>(0x4C00 | exit_status));
     __builtin_unreachable();
 }
 
