@@ -33,11 +33,13 @@ bool x87_present() {
 }
 
 // A frame that is not video memory must lie inside the program's own block, past its image.
+// In 16-bit arithmetic, each subtraction made only where it cannot wrap.
 bool frame_is_ours(uint16_t segment) {
     if (segment == video_segment) return true;
-    const uint32_t first = uint32_t{code_segment()} + program_paragraphs();
-    const uint32_t end = uint32_t{segment} + frame_paragraphs;
-    return segment >= first && end <= psp_word(psp_block_end);
+    const uint16_t code = code_segment();
+    const uint16_t block_end = psp_word(psp_block_end);
+    return segment >= code && static_cast<uint16_t>(segment - code) >= program_paragraphs() &&
+           block_end >= frame_paragraphs && segment <= static_cast<uint16_t>(block_end - frame_paragraphs);
 }
 
 }  // namespace
