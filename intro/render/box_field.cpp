@@ -15,12 +15,6 @@ int32_t draw_x_offset() {
     }
 }
 
-// The corners each of a box's sizes moves, as bytes in constant tables (a list written
-// in the loop would be copied to the stack).
-constexpr std::array<uint8_t, 4> top_corners{4, 5, 6, 7};
-constexpr std::array<uint8_t, 4> wide_corners{1, 2, 5, 6};
-constexpr std::array<uint8_t, 4> near_corners{2, 3, 6, 7};
-
 int32_t low_bits(int32_t value, uint32_t mask) { return static_cast<int32_t>(static_cast<uint32_t>(value) & mask); }
 
 void place_box(WorldVertex* corners) {
@@ -31,12 +25,12 @@ void place_box(WorldVertex* corners) {
         corners[c].z += z_offset;
     }
     const int32_t height = low_bits(random_draw() * 8, 0x3FFF);
-    for (uint8_t c : top_corners) corners[c].y += height;
+    for (uint8_t c : sized_corners.top) corners[c].y += height;
     const int32_t width = low_bits(random_draw(), 0x3FF);
-    for (uint8_t c : wide_corners) corners[c].x += width;
+    for (uint8_t c : sized_corners.wide) corners[c].x += width;
     // The depth moves the near face towards the far face.
     const int32_t depth = low_bits(random_draw(), 0x3FF);
-    for (uint8_t c : near_corners) corners[c].z += depth;
+    for (uint8_t c : sized_corners.near) corners[c].z += depth;
 }
 
 }  // namespace
