@@ -25,10 +25,11 @@ constexpr uint8_t not_enough_memory = 8;  // DOS's error code for a block too sm
 
 bool block_shrunk = false;
 
-// FNINIT sets up an x87 and clears its status word; with none, nothing stores it.
+// FNINIT sets up an x87 and clears its status word; with none, nothing stores it
+// (into AX, as every x87 from the 287 on can, and the programs need a 387).
 bool x87_present() {
     uint16_t status = 0x5A5A;
-    asm volatile("fninit\n\tfnstsw %0" : "+m"(status));
+    asm volatile("fninit\n\tfnstsw %0" : "+a"(status));
     return status == 0;
 }
 
