@@ -102,12 +102,12 @@ distance:
     call gamma
     pushw %ax
     movw $ctx_distance_tree, %bx
-    movw $0x10, %ax
+    movw $0x04, %ax                         // a tree of 6 bits starts at node 4
     call tree
     popw %cx
-    shlw $4, %cx
+    shlw $6, %cx
     addw %cx, %ax
-    subw $0x10F, %ax                        // ((gamma - 1) << 4) + low bits + 1
+    subw $0x13F, %ax                        // ((gamma - 1) << 6) + low bits + 1
     movw %ax, last_distance
 length:
     movw $ctx_length, %bx
