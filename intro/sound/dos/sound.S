@@ -47,6 +47,7 @@ CHORD_ENTRY_WORDS = 3
     pushal
     movzbl %al, %eax
     pushl %eax
+    movzwl %dx, %edx
     pushl %edx
     calll fm_out_port
     addw $8, %sp
