@@ -1,6 +1,6 @@
 // generate_box_field for DOS in 16-bit real-mode code: the same field from the same
 // draws of the random source as the C++ (intro/render/box_field.cpp, random_source.cpp),
-// in 32-bit arithmetic, in about a third of the compiled code's bytes. box_field.cpp
+// in 32-bit arithmetic, in three fifths of the compiled code's bytes. box_field.cpp
 // calls it with CALLW: BX the field, SI the unit box (BoxModel), DI the random source's
 // state, DX the table of sized corners. Changes AX, BX, CX, DX, SI.
 

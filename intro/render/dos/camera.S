@@ -1,6 +1,6 @@
 // update_camera's sway and roll for DOS in 16-bit real-mode code: the same phases,
 // offsets and roll as the C++ (intro/render/camera.cpp), in 32-bit arithmetic where
-// the C++ takes it, in about a third of the compiled code's bytes. camera.cpp calls it
+// the C++ takes it, in less than half the compiled code's bytes. camera.cpp calls it
 // with CALLW after the schedule's part: BX the camera, SI the phases' steps, DI the
 // sine table. Changes AX, BX, CX, DX.
 
