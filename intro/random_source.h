@@ -11,6 +11,9 @@ struct RandomSource {
 };
 inline RandomSource random_source;
 
+inline constexpr uint32_t random_multiplier = 0x41FBF0E7;
+inline constexpr uint32_t random_increment = 0x17B99;
+
 // The next draw: bits 15 to 27 of the new state, less 4096 (−4096 to 4095).
 int32_t random_draw();
 

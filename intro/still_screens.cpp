@@ -28,11 +28,13 @@ void write_dac_level(uint8_t level) {
 
 }  // namespace
 
+// Row by row, so each pixel's offset is the one before it plus one: the row start
+// table's entry of the row, as the table holds frame_width × y.
 void draw_xor_backdrop() {
     platform::Frame video = platform::segment_frame(platform::video_segment);
+    uint16_t offset = 0;
     for (uint16_t y = 0; y < platform::frame_height; ++y)
-        for (uint16_t x = 0; x < platform::frame_width; ++x)
-            video.write_byte(static_cast<uint16_t>(frame_buffers.row_offsets[y] + x), static_cast<uint8_t>(x ^ y));
+        for (uint16_t x = 0; x < platform::frame_width; ++x) video.write_byte(offset++, static_cast<uint8_t>(x ^ y));
 }
 
 void show_title_screen() {

@@ -25,12 +25,12 @@ void place_box(WorldVertex* corners) {
         corners[c].z += z_offset;
     }
     const int32_t height = low_bits(random_draw() * 8, 0x3FFF);
-    for (int c : {4, 5, 6, 7}) corners[c].y += height;
+    for (uint8_t c : sized_corners.top) corners[c].y += height;
     const int32_t width = low_bits(random_draw(), 0x3FF);
-    for (int c : {1, 2, 5, 6}) corners[c].x += width;
+    for (uint8_t c : sized_corners.wide) corners[c].x += width;
     // The depth moves the near face towards the far face.
     const int32_t depth = low_bits(random_draw(), 0x3FF);
-    for (int c : {2, 3, 6, 7}) corners[c].z += depth;
+    for (uint8_t c : sized_corners.near) corners[c].z += depth;
 }
 
 }  // namespace

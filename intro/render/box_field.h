@@ -26,6 +26,16 @@ inline constexpr std::array<int16_t, 3 * box_corners> BoxModel{
     -2000, 2000, 2000, 2000, 2000, 2000, 2000, 2000, -2000, -2000, 2000, -2000,
 };
 
+// The corners each of a box's sizes moves, as bytes in a constant table (a list written
+// in a loop would be copied to the stack): its height the top face's, its width those
+// on the far side in x, its depth the near face's.
+struct SizedCorners {
+    std::array<uint8_t, 4> top;
+    std::array<uint8_t, 4> wide;
+    std::array<uint8_t, 4> near;
+};
+inline constexpr SizedCorners sized_corners{{4, 5, 6, 7}, {1, 2, 5, 6}, {2, 3, 6, 7}};
+
 // Corner c of box b is element 8 × b + c.
 using BoxField = std::array<WorldVertex, field_vertex_count>;
 inline BoxField box_field{};

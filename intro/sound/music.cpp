@@ -10,7 +10,6 @@ namespace {
 using platform::high_byte;
 using platform::low_byte;
 
-constexpr uint8_t timer_channel0_square_wave = 0x36;  // channel 0, low then high byte, mode 3, binary
 constexpr uint8_t silent_word = 0;
 
 uint16_t word_at(uint16_t position) {
@@ -21,12 +20,6 @@ uint16_t word_at(uint16_t position) {
 void set_word_at(uint16_t position, uint16_t word) {
     music_state.note_lists[position] = low_byte(word);
     music_state.note_lists[position + 1] = high_byte(word);
-}
-
-void load_timer_divisor(uint16_t divisor) {
-    platform::out_port(platform::port::pit_command, timer_channel0_square_wave);
-    platform::out_port(platform::port::pit_channel0, low_byte(divisor));
-    platform::out_port(platform::port::pit_channel0, high_byte(divisor));
 }
 
 // Copies the chord entry at chord_position into list C's three frequency words and
@@ -40,21 +33,6 @@ void change_chord() {
 }
 
 }  // namespace
-
-void install_music_timer() {
-    music_state.saved_timer_vector = platform::get_interrupt_vector(platform::timer_interrupt);
-    platform::disable_interrupts();
-    platform::set_interrupt_vector(platform::timer_interrupt, music_timer_interrupt);
-    load_timer_divisor(music_timer_divisor);
-    platform::enable_interrupts();
-}
-
-void remove_music_timer() {
-    platform::disable_interrupts();
-    platform::restore_interrupt_vector(platform::timer_interrupt, music_state.saved_timer_vector);
-    load_timer_divisor(removed_timer_divisor);
-    platform::enable_interrupts();
-}
 
 // Entered on IRQ 0 with interrupts off. On the PC it saves and restores the interrupted
 // code's full register state around the tick; here the host's call does that. It

@@ -19,14 +19,15 @@ public:
     bool is_null() const { return segment_ == 0; }
     uint16_t segment() const { return segment_; }
 
+    // The offset in BX, so that the byte is reached with 16-bit addressing.
     uint8_t read_byte(uint16_t offset) const {
         uint8_t value;
-        asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0" : "=q"(value) : "r"(segment_), "r"(uint32_t{offset}));
+        asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%%bx), %0" : "=q"(value) : "r"(segment_), "b"(offset));
         return value;
     }
 
     void write_byte(uint16_t offset, uint8_t value) {
-        asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%1)" : : "r"(segment_), "r"(uint32_t{offset}), "q"(value));
+        asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%%bx)" : : "r"(segment_), "b"(offset), "q"(value));
     }
 
     // count bytes of value from offset upward (a run of pixels in one row).

@@ -25,19 +25,22 @@ constexpr uint8_t not_enough_memory = 8;  // DOS's error code for a block too sm
 
 bool block_shrunk = false;
 
-// FNINIT sets up an x87 and clears its status word; with none, nothing stores it.
+// FNINIT sets up an x87 and clears its status word; with none, nothing stores it
+// (into AX, as every x87 from the 287 on can, and the programs need a 387).
 bool x87_present() {
     uint16_t status = 0x5A5A;
-    asm volatile("fninit\n\tfnstsw %0" : "+m"(status));
+    asm volatile("fninit\n\tfnstsw %0" : "+a"(status));
     return status == 0;
 }
 
 // A frame that is not video memory must lie inside the program's own block, past its image.
+// In 16-bit arithmetic, each subtraction made only where it cannot wrap.
 bool frame_is_ours(uint16_t segment) {
     if (segment == video_segment) return true;
-    const uint32_t first = uint32_t{code_segment()} + program_paragraphs();
-    const uint32_t end = uint32_t{segment} + frame_paragraphs;
-    return segment >= first && end <= psp_word(psp_block_end);
+    const uint16_t code = code_segment();
+    const uint16_t block_end = psp_word(psp_block_end);
+    return segment >= code && static_cast<uint16_t>(segment - code) >= program_paragraphs() &&
+           block_end >= frame_paragraphs && segment <= static_cast<uint16_t>(block_end - frame_paragraphs);
 }
 
 }  // namespace
@@ -53,16 +56,16 @@ void set_cursor_position(uint8_t row, uint8_t column) {
 }
 
 void display_string(const char* text) {
-    dos_call(0x0900, 0, 0, reinterpret_cast<uint32_t>(text));
+    dos_service(0x0900, text);
     probe_text(text);
 }
 
-void flush_keyboard() { dos_call(0x0C00); }
+void flush_keyboard() { dos_service(0x0C00); }
 
 void terminate(uint8_t exit_status) {
     probe_exit(exit_status);
     timing_exit();
-    dos_call(static_cast<uint16_t>(0x4C00 | exit_status));
+    dos_service(static_cast<uint16_t>(0x4C00 | exit_status));
     __builtin_unreachable();
 }
 

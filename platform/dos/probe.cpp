@@ -226,6 +226,10 @@ uint32_t stack_depth(const uint8_t* bottom, const uint8_t* top) {
 
 void probe_start() {
     probe.mode = video_mode::text_80x25;
+    // A retrace already under way at the program's first read of the status port began
+    // before it could see it begin: the host's run starts outside a retrace and has no
+    // refresh for it. Where the program starts is the stub's and DOS's timing.
+    probe.retrace_seen = true;
     probe.timer_divisor = 65536;
     build_crc_tables();
     const DosResult created = dos_call(0x3C00, 0, 0, reinterpret_cast<uint32_t>("PROBE.LOG"));

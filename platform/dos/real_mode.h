@@ -14,8 +14,27 @@ struct DosResult {
     bool failed;
 };
 
-inline void bios_video(uint16_t ax, uint16_t bx = 0, uint16_t dx = 0) {
-    asm volatile("pushal\n\tint $0x10\n\tpopal" : : "a"(uint32_t{ax}), "b"(uint32_t{bx}), "d"(uint32_t{dx}) : "memory");
+// The helpers below load only the registers their service reads, and each with a
+// 16-bit move: the compiler's own moves into them would be 32-bit ones, with a prefix
+// and a 4-byte immediate.
+inline void bios_video(uint16_t ax) {
+    asm volatile("movw %0, %%ax\n\tpushal\n\tint $0x10\n\tpopal" : : "g"(ax) : "eax", "memory");
+}
+
+inline void bios_video(uint16_t ax, uint16_t bx, uint16_t dx) {
+    asm volatile("movw %0, %%ax\n\tmovw %1, %%bx\n\tmovw %2, %%dx\n\tpushal\n\tint $0x10\n\tpopal"
+                 :
+                 : "g"(ax), "g"(bx), "g"(dx)
+                 : "eax", "ebx", "edx", "memory");
+}
+
+// A DOS call that reads AX alone and changes AL alone, as the console's functions and
+// the end of the program do.
+inline void dos_service(uint16_t ax) { asm volatile("movw %0, %%ax\n\tint $0x21" : : "g"(ax) : "eax", "memory", "cc"); }
+
+// The same with DS:DX at text.
+inline void dos_service(uint16_t ax, const char* text) {
+    asm volatile("movw %0, %%ax\n\tmovw %w1, %%dx\n\tint $0x21" : : "g"(ax), "g"(text) : "eax", "edx", "memory", "cc");
 }
 
 inline DosResult dos_call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint32_t dx = 0) {
@@ -38,21 +57,18 @@ inline bool resize_block(uint16_t block, uint16_t paragraphs) {
 
 // int 0x21 function 0x35: the vector of an interrupt, from ES:BX.
 inline void get_vector(uint8_t number, uint16_t& offset, uint16_t& segment) {
-    uint32_t ebx;
-    uint32_t ecx;
-    asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %%cx\n\tpopw %%es"
-                 : "=b"(ebx), "=c"(ecx)
-                 : "a"(uint32_t{0x3500u | number}));
-    offset = static_cast<uint16_t>(ebx);
-    segment = static_cast<uint16_t>(ecx);
+    asm volatile("movw %2, %%ax\n\tpushw %%es\n\tint $0x21\n\tmovw %%es, %%cx\n\tpopw %%es"
+                 : "=b"(offset), "=c"(segment)
+                 : "g"(static_cast<uint16_t>(0x3500u | number))
+                 : "eax");
 }
 
 // int 0x21 function 0x25: sets a vector from DS:DX.
 inline void set_vector(uint8_t number, uint16_t offset, uint16_t segment) {
-    asm volatile("pushw %%ds\n\tmovw %w2, %%ds\n\tint $0x21\n\tpopw %%ds"
+    asm volatile("movw %0, %%ax\n\tmovw %1, %%dx\n\tpushw %%ds\n\tmovw %2, %%ds\n\tint $0x21\n\tpopw %%ds"
                  :
-                 : "a"(uint32_t{0x2500u | number}), "d"(uint32_t{offset}), "b"(uint32_t{segment})
-                 : "memory");
+                 : "g"(static_cast<uint16_t>(0x2500u | number)), "g"(offset), "r"(segment)
+                 : "eax", "edx", "memory");
 }
 
 inline uint16_t code_segment() {

@@ -12,7 +12,6 @@ const bool program_uses_x87 = true;
 
 namespace {
 
-constexpr uint16_t rounding_control = 0x0C00;
 constexpr uint16_t round_toward_zero = 0x0C00;
 
 uint16_t control_word() {
@@ -42,12 +41,6 @@ double sin(double x) {
 
 double nearbyint(double x) { return round_in_current_mode(x); }
 
-// FE_TONEAREST and its siblings are the rounding-control bits themselves.
-int fesetround(int mode) {
-    if ((mode & ~rounding_control) != 0) return 1;
-    load_control_word(static_cast<uint16_t>((control_word() & ~rounding_control) | mode));
-    return 0;
-}
 
 long lround(double x) {
     const uint16_t saved = control_word();
@@ -61,3 +54,23 @@ long lround(double x) {
 }
 
 }  // extern "C"
+
+// int fesetround(int mode): FE_TONEAREST and its siblings are the rounding-control bits
+// themselves, and a mode with any other bit is refused with 1. Written out, the control
+// word changed in the argument's own stack slot: the compiled form took twice the bytes.
+asm(R"(
+    .section .text.fesetround, "ax"
+    .globl fesetround
+fesetround:
+    movl 4(%esp), %ecx
+    xorl %eax, %eax
+    testl $~0x0C00, %ecx
+    jnz 1f
+    fnstcw 4(%esp)
+    andb $0xF3, 5(%esp)
+    orw %cx, 4(%esp)
+    fldcw 4(%esp)
+    retl
+1:  incw %ax
+    retl
+)");

@@ -33,6 +33,15 @@ TEST_F(SineTableTest, EveryEntryOfBothCopiesIsTheRoundedScaledSine) {
     }
 }
 
+// The DOS build's x87 loop (intro/dos/sine_table.cpp) keeps the angle and its step in
+// extended precision: the same sums in long double give the same entries.
+TEST_F(SineTableTest, ExtendedPrecisionGivesTheSameEntries) {
+    const long double step = 2 * std::numbers::pi_v<long double> / sine_period;
+    long double angle = 0;
+    for (int i = 0; i < sine_period; ++i, angle += step)
+        ASSERT_EQ(sine_table[i], static_cast<int32_t>(std::nearbyint(std::sin(angle) * 128))) << i;
+}
+
 TEST_F(SineTableTest, TellingRowsAndSums) {
     const std::vector<std::pair<int, int32_t>> rows{{0, 0},   {1, 1},    {2, 2},      {3, 2},
                                                     {4, 3},   {64, 49},  {128, 91},   {256, 128},

@@ -84,7 +84,14 @@ public:
         for (int i = 0; i < 4; ++i) code_ = code_ << 8 | next();
     }
 
+    // The range is brought back to 24 bits before each bit rather than after it, as
+    // the 16-bit decoder does: the same bytes are read, each as late as it can be,
+    // which the lead of an image decoded in place must count with.
     int decode(uint16_t& p) {
+        while (range_ < top_of_range) {
+            range_ <<= 8;
+            code_ = code_ << 8 | next();
+        }
         const uint32_t bound = (range_ >> probability_bits) * p;
         int bit;
         if (code_ < bound) {
@@ -96,10 +103,6 @@ public:
             bit = 1;
         }
         adapt(p, bit);
-        while (range_ < top_of_range) {
-            range_ <<= 8;
-            code_ = code_ << 8 | next();
-        }
         return bit;
     }
 

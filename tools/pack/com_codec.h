@@ -27,8 +27,8 @@ namespace tools::pack {
 
 inline constexpr int probability_bits = 12;
 inline constexpr int adaptation_shift = 4;
-inline constexpr int literal_context_bits = 3;  // top bits of the previous byte
-inline constexpr int distance_low_bits = 4;
+inline constexpr int literal_context_bits = 2;  // top bits of the previous byte
+inline constexpr int distance_low_bits = 6;
 inline constexpr int gamma_levels = 16;
 inline constexpr size_t max_image_bytes = 0xFE00;
 inline constexpr uint16_t load_offset = 0x100;  // where DOS loads a .COM image

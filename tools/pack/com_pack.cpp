@@ -18,9 +18,9 @@ using namespace tools::pack;
 
 constexpr uint16_t decoder_top = 0xC000;  // as in unpack_stub.S
 // The decoder's table of contexts, as unpack_stub.S lays it out.
-static_assert(context::count == 2371 && context::length_gamma == 3 && context::distance_gamma == 35 &&
+static_assert(context::count == 1347 && context::length_gamma == 3 && context::distance_gamma == 35 &&
               context::distance_tree == 67 && context::literal_tree == 323);
-static_assert(literal_context_bits == 3 && distance_low_bits == 4 && adaptation_shift == 4 && probability_bits == 12);
+static_assert(literal_context_bits == 2 && distance_low_bits == 6 && adaptation_shift == 4 && probability_bits == 12);
 
 constexpr uint16_t marker_move_last = 0x7A11;
 constexpr uint16_t marker_move_count = 0x7A22;

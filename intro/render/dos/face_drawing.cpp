@@ -1,4 +1,7 @@
 // draw_box_field on DOS: 16-bit code (draw_boxes.S), handed what the C++ reads for itself.
+// Both of its bindings of BackBuffer are the one taken at start-up, as the segment the
+// C++ binds again each pass never changes; and it leaves face_colour as it was, as no
+// code of the DOS build reads it.
 
 #include "intro/frame_buffers.h"
 #include "intro/render/depth_order.h"
@@ -11,12 +14,9 @@ FillReciprocals fill_reciprocals{};
 }  // namespace
 
 void draw_box_field() {
-    bind_span_buffer();
     draw_boxes_16(depth_order.depth_list.data(), drawn_boxes, screen_vertices.data(),
-                  frame_buffers.span_binding.segment(), frame_buffers.pixel_binding.segment(),
+                  frame_buffers.pixel_binding.segment(), frame_buffers.pixel_binding.segment(),
                   frame_buffers.row_offsets.data(), &fill_reciprocals);
-    // face_colour as the C++ drawing leaves it: past the last box's fourth face.
-    depth_order.face_colour = static_cast<uint8_t>(depth_order.depth_list[drawn_boxes - 1].base_colour + 4);
 }
 
 }  // namespace intro

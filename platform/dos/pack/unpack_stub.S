@@ -15,7 +15,7 @@
 
 decoder_top = 0xC000                        // the decoder ends here; probabilities follow
 probabilities = decoder_top                 // 32-bit words of 12-bit probabilities
-probability_count = 2371                    // context::count in com_codec.h (com_pack.cpp checks)
+probability_count = 1347                    // context::count in com_codec.h (com_pack.cpp checks)
 last_distance = probabilities + 4 * probability_count
 probability_half = 2048
 needed_paragraphs = 0x1000
@@ -81,10 +81,10 @@ token:
     jae decoded
     call bit
     jc match
-    // A literal: its tree chosen by the top three bits of the byte before.
+    // A literal: its tree chosen by the top two bits of the byte before.
     movzbw -1(%di), %ax
-    andb $0xE0, %al
-    shlw $5, %ax
+    andb $0xC0, %al
+    shlw $4, %ax
     addw $ctx_literal, %ax
     xchgw %ax, %bx
     movw $1, %ax
@@ -102,12 +102,12 @@ distance:
     call gamma
     pushw %ax
     movw $ctx_distance_tree, %bx
-    movw $0x10, %ax
+    movw $0x04, %ax                         // a tree of 6 bits starts at node 4
     call tree
     popw %cx
-    shlw $4, %cx
+    shlw $6, %cx
     addw %cx, %ax
-    subw $0x10F, %ax                        // ((gamma - 1) << 4) + low bits + 1
+    subw $0x13F, %ax                        // ((gamma - 1) << 6) + low bits + 1
     movw %ax, last_distance
 length:
     movw $ctx_length, %bx
@@ -166,33 +166,32 @@ gamma:
 2:  ret
 
 // One bit in the probability at BX, returned in the carry flag; the probability moves
-// a 16th of the way toward it. Changes ECX and the coder's registers only.
+// a 16th of the way toward it. The range is brought back to 24 bits or more first, as
+// the encoder left it after the bit before. Changes ECX and the coder's registers only.
 bit:
-    movl %ebp, %ecx
+    cmpl $0x1000000, %ebp
+    jae 1f
+    shll $8, %ebp
+    shll $8, %edx
+    movb (%si), %dl
+    incw %si
+    jmp bit
+1:  movl %ebp, %ecx
     shrl $12, %ecx
     imull (%bx), %ecx                       // the bound between 0 and 1
     cmpl %ecx, %edx
-    jae 1f
+    jae 2f
     movl %ecx, %ebp
     movw $4096, %cx
     subw (%bx), %cx
     shrw $4, %cx
     addw %cx, (%bx)                         // never carries: CF = 0
-    jmp 2f
-1:  subl %ecx, %edx
+    ret
+2:  subl %ecx, %edx
     subl %ecx, %ebp
     movw (%bx), %cx
     shrw $4, %cx
-    subw %cx, (%bx)
+    subw %cx, (%bx)                         // never borrows
     stc
-2:  pushf
-3:  cmpl $0x1000000, %ebp
-    jae 4f
-    shll $8, %ebp
-    shll $8, %edx
-    movb (%si), %dl
-    incw %si
-    jmp 3b
-4:  popf
     ret
 decoder_end:
