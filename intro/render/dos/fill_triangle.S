@@ -374,9 +374,9 @@ span:
     movw %si, %di
     movw %dx, %cx
     cmpw $LAST_COLUMN, %di
-    ja clip
+    jae short_outside
     cmpw $LAST_COLUMN, %cx
-    ja clip
+    ja long_outside
 between:
     subw %di, %cx
     jz pixel
@@ -413,25 +413,21 @@ pixel:
     movb %al, %fs:(%di)
     jmp row_done
 
-// The short edge's end at 319 or beyond with the long edge's beyond 319 draws nothing;
-// otherwise both ends are clamped to the frame.
-clip:
-    cmpw $LAST_COLUMN, %di
-    jb 1f
+// draw_span's clipping, with its asymmetry kept: the short edge's end at 319 or beyond
+// (read as unsigned) with the long edge's beyond 319 draws nothing, so that one end
+// alone lies outside the frame's columns; it is clamped to them, to 0 where it is
+// negative and to 319 where it is not.
+short_outside:
     cmpw $LAST_COLUMN, %cx
     ja row_done
-1:  testw %di, %di
-    jns 2f
-    xorw %di, %di
-2:  cmpw $LAST_COLUMN, %di
-    jle 3f
-    movw $LAST_COLUMN, %di
-3:  testw %cx, %cx
-    jns 4f
-    xorw %cx, %cx
-4:  cmpw $LAST_COLUMN, %cx
-    jle between
-    movw $LAST_COLUMN, %cx
+    sarw $15, %di
+    notw %di
+    andw $LAST_COLUMN, %di
+    jmp between
+long_outside:
+    sarw $15, %cx
+    notw %cx
+    andw $LAST_COLUMN, %cx
     jmp between
 
 done:
