@@ -69,8 +69,7 @@ E_STEP = 4                      // direction × (adx ÷ dy)
 E_REMAINDER2 = 6
 E_DIRECTION = 8
 E_TWO_DY = 10
-E_DY = 12
-EDGE_BYTES = 14
+EDGE_BYTES = 12
 
 // A fixed-point edge, by the side of the spans it gives: the slope as a 48-bit two's
 // complement number of columns (S_STEP its whole part plus the row's 320 bytes, S_FRAC
@@ -455,7 +454,6 @@ init_edge:
     subw 2(%si), %dx
     movw (%si), %ax                     // xs
     movw (%bx), %cx                     // xe
-    movw %dx, E_DY(%di)                 // dy
     movw %dx, %bx
     negw %bx
     movw %bx, E_ERROR(%di)
