@@ -282,12 +282,10 @@ biased:
     subw %ax, %di
     cmpw $RECIPROCAL_TOP, %di
     ja draw
-    leaw XT(%bp), %si
-    movw $6, %cx
-8:  subw $BIAS, (%si)
-    incw %si
-    incw %si
-    loop 8b
+    // The bias off each corner's column and row at once: no column is below it.
+    subl $BIAS << 16 | BIAS, XT(%bp)
+    subl $BIAS << 16 | BIAS, XM(%bp)
+    subl $BIAS << 16 | BIAS, XB(%bp)
     jmp fixed_point
 7:  cmpw $-32768 + BIAS, %bx
     jl draw
