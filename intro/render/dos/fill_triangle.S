@@ -368,10 +368,10 @@ next_row:
 // The span from the short edge's column to the long edge's: both within the frame's
 // columns (read as unsigned) in the common case; otherwise clipped as draw_span does.
 span:
+    cmpw $LAST_COLUMN, %si
+    jae short_outside
     movw %si, %di
     movw %dx, %cx
-    cmpw $LAST_COLUMN, %di
-    jae short_outside
     cmpw $LAST_COLUMN, %cx
     ja long_outside
 between:
@@ -415,11 +415,13 @@ pixel:
 // alone lies outside the frame's columns; it is clamped to them, to 0 where it is
 // negative and to 319 where it is not.
 short_outside:
-    cmpw $LAST_COLUMN, %cx
+    cmpw $LAST_COLUMN, %dx
     ja row_done
+    movw %si, %di
     sarw $15, %di
     notw %di
     andw $LAST_COLUMN, %di
+    movw %dx, %cx
     jmp between
 long_outside:
     sarw $15, %cx
