@@ -454,15 +454,12 @@ init_edge:
     subw 2(%si), %dx
     movw (%si), %ax                     // xs
     movw (%bx), %cx                     // xe
-    movw %dx, %bx
-    negw %bx
-    movw %bx, E_ERROR(%di)
-    movw %dx, %bx
-    addw %bx, %bx
-    movw %bx, E_TWO_DY(%di)
-    movw %ax, %bx
-    subw $BIAS, %bx
-    movw %bx, E_X(%di)
+    movw %dx, E_ERROR(%di)
+    negw E_ERROR(%di)
+    movw %dx, E_TWO_DY(%di)
+    shlw E_TWO_DY(%di)
+    movw %ax, E_X(%di)
+    subw $BIAS, E_X(%di)
     movw $1, %bx                        // +1 where xs < xe, otherwise −1
     cmpw %cx, %ax
     jl 1f
