@@ -6,7 +6,8 @@
 //   frame, so that a row costs about 12 instructions and its string store of words;
 // - every other triangle takes the edges' error terms, a row at a time, with the
 //   wrap-around of the 16-bit arithmetic and the clipping of draw_span, about 23
-//   instructions a row.
+//   instructions a row; the rows above the frame are passed over in one division an
+//   edge where that is exact (advance_edge).
 //
 // The triangle's entries are `triangle`, which makes every test of fill_triangle but the
 // winding test, which its callers make (CLOCKWISE_OR, clockwise.inc), and
@@ -481,17 +482,44 @@ init_edge:
     movw %dx, E_REMAINDER2(%di)
     ret
 
-// The edge at DI moved on by CX rows, a row at a time. Uses BX, CX and SI.
+// The edge at DI moved on by CX rows (0 to 42768). Where its error term's steps are
+// plain integer arithmetic (2 dy, read as signed, above 0; 0 ≤ 2 × remainder < 2 dy;
+// −2 dy ≤ error < 0, which each step keeps), in one step, as the C++ jumps an edge
+// (ActiveEdge::jump): of error + 2 dy + CX × 2 × remainder, each whole 2 dy is a carry
+// (at most CX of them, which a 16-bit quotient holds) and what is left over is the
+// error term plus 2 dy. Otherwise a row at a time, with the wrap-around. Uses AX, BX,
+// CX, DX and SI.
 advance_edge:
-    jcxz 2f
+    movw E_TWO_DY(%di), %bx
+    movw E_ERROR(%di), %si
+    addw %bx, %si
+    movw E_REMAINDER2(%di), %ax
+    testw %bx, %bx
+    jle 1f
+    cmpw %bx, %ax
+    jae 1f
+    cmpw %bx, %si
+    jae 1f
+    mulw %cx
+    addw %si, %ax
+    adcw $0, %dx
+    divw %bx
+    subw %bx, %dx
+    movw %dx, E_ERROR(%di)
+    imulw E_DIRECTION(%di), %ax
+    imulw E_STEP(%di), %cx
+    addw %cx, %ax
+    addw %ax, E_X(%di)
+    ret
+1:  jcxz 2f
     movw E_X(%di), %si
     movw E_ERROR(%di), %bx
-1:  addw E_STEP(%di), %si
+3:  addw E_STEP(%di), %si
     addw E_REMAINDER2(%di), %bx
-    js 3f
+    js 4f
     addw E_DIRECTION(%di), %si
     subw E_TWO_DY(%di), %bx
-3:  loop 1b
+4:  loop 3b
     movw %si, E_X(%di)
     movw %bx, E_ERROR(%di)
 2:  ret
