@@ -398,19 +398,26 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    if (argc < 3 || passes == 1) {
+    auto usage = [] {
         std::fprintf(stderr, "usage: dos_flight_count [--exact] [--passes N] FILE.com FILE.elf [CYCLES...]\n");
         return 2;
+    };
+    if (argc < 3 || passes == 1) return usage();
+    // A figure of cycles is a whole number from 1 to 1 000 000: the clock divides by it.
+    std::vector<int> cycles_list;
+    for (int i = 3; i < argc; ++i) {
+        char* end = nullptr;
+        const long cycles = std::strtol(argv[i], &end, 10);
+        if (end == argv[i] || *end != 0 || cycles <= 0 || cycles > 1000000) return usage();
+        cycles_list.push_back(static_cast<int>(cycles));
     }
+    if (cycles_list.empty()) cycles_list = {3000, 10000, 27000, 60000};
     try {
         const std::vector<uint8_t> com = read_bytes(argv[1]);
         const LinkedProgram program = read_program(argv[2]);
         const std::vector<Function>& functions = program.functions;
         const bool packed = !std::equal(program.code_start.begin(), program.code_start.end(), com.begin(),
                                         com.begin() + std::min(com.size(), program.code_start.size()));
-        std::vector<int> cycles_list;
-        for (int i = 3; i < argc; ++i) cycles_list.push_back(std::atoi(argv[i]));
-        if (cycles_list.empty()) cycles_list = {3000, 10000, 27000, 60000};
         std::vector<FlightCount> counts(cycles_list.size());
         std::vector<std::string> errors(cycles_list.size());
         std::vector<std::thread> runs;

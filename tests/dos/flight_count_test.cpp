@@ -61,5 +61,16 @@ TEST_F(DosFlightCount, CountsByBlockAndByInstructionAgree) {
     EXPECT_GT(exact.instructions_a_pass, 0);
 }
 
+// A figure of cycles that is no whole number from 1 to 1 000 000 (the script's options,
+// handed on) gets the usage, not a division by zero.
+TEST_F(DosFlightCount, RefusesACyclesFigureOutsideItsRange) {
+    for (const char* cycles : {"0", "--help", "10000x", "-3000", "1000001"}) {
+        const test_support::ProgramRun run =
+            test_support::run_program(DOS_FLIGHT_COUNT, {shipped("intro.com"), shipped("intro.elf"), cycles}, false);
+        EXPECT_EQ(run.exit_status, 2) << cycles;
+        EXPECT_NE(run.standard_error.find("usage: dos_flight_count"), std::string::npos) << cycles;
+    }
+}
+
 }  // namespace
 }  // namespace dos_test

@@ -91,6 +91,9 @@ TEST_P(FillTriangle16Test, TheHardTrianglesDrawAsInCpp) {
         {320, -5000, 30000, 5000, 320, 5000}, {0, -30000, 300, -200, 0, -1}, {0, 200, 300, 5000, 0, 30000},
         {-16000, -16000, 16000, 100, -16000, 16000}, {-20000, 100, 20000, 101, 0, 102}, {5, -16383, 300, 0, 5, 0},
         {5, -16384, 300, 0, 5, 0}, {5, -16385, 300, 16000, 5, 16000}, {-5, -30000, 5, 30000, -5, 30000},
+        // Rows above the frame passed over in one step: thousands of carries, 2 dy at its
+        // greatest (16383 rows), and from the 16-bit wrap of the biased rows.
+        {0, -16000, 300, 100, 10, 150}, {-200, -16283, 500, 100, 300, 50}, {100, 22768, 250, 150, 40, 60},
     };
     // clang-format on
     uint8_t colour = 1;

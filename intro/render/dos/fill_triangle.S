@@ -6,7 +6,8 @@
 //   frame, so that a row costs about 12 instructions and its string store of words;
 // - every other triangle takes the edges' error terms, a row at a time, with the
 //   wrap-around of the 16-bit arithmetic and the clipping of draw_span, about 23
-//   instructions a row.
+//   instructions a row; the rows above the frame are passed over in one division an
+//   edge where that is exact (advance_edge).
 //
 // The triangle's entries are `triangle`, which makes every test of fill_triangle but the
 // winding test, which its callers make (CLOCKWISE_OR, clockwise.inc), and
@@ -69,8 +70,7 @@ E_STEP = 4                      // direction × (adx ÷ dy)
 E_REMAINDER2 = 6
 E_DIRECTION = 8
 E_TWO_DY = 10
-E_DY = 12
-EDGE_BYTES = 14
+EDGE_BYTES = 12
 
 // A fixed-point edge, by the side of the spans it gives: the slope as a 48-bit two's
 // complement number of columns (S_STEP its whole part plus the row's 320 bytes, S_FRAC
@@ -283,12 +283,10 @@ biased:
     subw %ax, %di
     cmpw $RECIPROCAL_TOP, %di
     ja draw
-    leaw XT(%bp), %si
-    movw $6, %cx
-8:  subw $BIAS, (%si)
-    incw %si
-    incw %si
-    loop 8b
+    // The bias off each corner's column and row at once: no column is below it.
+    subl $BIAS << 16 | BIAS, XT(%bp)
+    subl $BIAS << 16 | BIAS, XM(%bp)
+    subl $BIAS << 16 | BIAS, XB(%bp)
     jmp fixed_point
 7:  cmpw $-32768 + BIAS, %bx
     jl draw
@@ -371,12 +369,12 @@ next_row:
 // The span from the short edge's column to the long edge's: both within the frame's
 // columns (read as unsigned) in the common case; otherwise clipped as draw_span does.
 span:
+    cmpw $LAST_COLUMN, %si
+    jae short_outside
     movw %si, %di
     movw %dx, %cx
-    cmpw $LAST_COLUMN, %di
-    ja clip
     cmpw $LAST_COLUMN, %cx
-    ja clip
+    ja long_outside
 between:
     subw %di, %cx
     jz pixel
@@ -413,25 +411,23 @@ pixel:
     movb %al, %fs:(%di)
     jmp row_done
 
-// The short edge's end at 319 or beyond with the long edge's beyond 319 draws nothing;
-// otherwise both ends are clamped to the frame.
-clip:
-    cmpw $LAST_COLUMN, %di
-    jb 1f
-    cmpw $LAST_COLUMN, %cx
+// draw_span's clipping, with its asymmetry kept: the short edge's end at 319 or beyond
+// (read as unsigned) with the long edge's beyond 319 draws nothing, so that one end
+// alone lies outside the frame's columns; it is clamped to them, to 0 where it is
+// negative and to 319 where it is not.
+short_outside:
+    cmpw $LAST_COLUMN, %dx
     ja row_done
-1:  testw %di, %di
-    jns 2f
-    xorw %di, %di
-2:  cmpw $LAST_COLUMN, %di
-    jle 3f
-    movw $LAST_COLUMN, %di
-3:  testw %cx, %cx
-    jns 4f
-    xorw %cx, %cx
-4:  cmpw $LAST_COLUMN, %cx
-    jle between
-    movw $LAST_COLUMN, %cx
+    movw %si, %di
+    sarw $15, %di
+    notw %di
+    andw $LAST_COLUMN, %di
+    movw %dx, %cx
+    jmp between
+long_outside:
+    sarw $15, %cx
+    notw %cx
+    andw $LAST_COLUMN, %cx
     jmp between
 
 done:
@@ -459,16 +455,12 @@ init_edge:
     subw 2(%si), %dx
     movw (%si), %ax                     // xs
     movw (%bx), %cx                     // xe
-    movw %dx, E_DY(%di)                 // dy
-    movw %dx, %bx
-    negw %bx
-    movw %bx, E_ERROR(%di)
-    movw %dx, %bx
-    addw %bx, %bx
-    movw %bx, E_TWO_DY(%di)
-    movw %ax, %bx
-    subw $BIAS, %bx
-    movw %bx, E_X(%di)
+    movw %dx, E_ERROR(%di)
+    negw E_ERROR(%di)
+    movw %dx, E_TWO_DY(%di)
+    shlw E_TWO_DY(%di)
+    movw %ax, E_X(%di)
+    subw $BIAS, E_X(%di)
     movw $1, %bx                        // +1 where xs < xe, otherwise −1
     cmpw %cx, %ax
     jl 1f
@@ -490,17 +482,44 @@ init_edge:
     movw %dx, E_REMAINDER2(%di)
     ret
 
-// The edge at DI moved on by CX rows, a row at a time. Uses BX, CX and SI.
+// The edge at DI moved on by CX rows (0 to 42768). Where its error term's steps are
+// plain integer arithmetic (2 dy, read as signed, above 0; 0 ≤ 2 × remainder < 2 dy;
+// −2 dy ≤ error < 0, which each step keeps), in one step, as the C++ jumps an edge
+// (ActiveEdge::jump): of error + 2 dy + CX × 2 × remainder, each whole 2 dy is a carry
+// (at most CX of them, which a 16-bit quotient holds) and what is left over is the
+// error term plus 2 dy. Otherwise a row at a time, with the wrap-around. Uses AX, BX,
+// CX, DX and SI.
 advance_edge:
-    jcxz 2f
+    movw E_TWO_DY(%di), %bx
+    movw E_ERROR(%di), %si
+    addw %bx, %si
+    movw E_REMAINDER2(%di), %ax
+    testw %bx, %bx
+    jle 1f
+    cmpw %bx, %ax
+    jae 1f
+    cmpw %bx, %si
+    jae 1f
+    mulw %cx
+    addw %si, %ax
+    adcw $0, %dx
+    divw %bx
+    subw %bx, %dx
+    movw %dx, E_ERROR(%di)
+    imulw E_DIRECTION(%di), %ax
+    imulw E_STEP(%di), %cx
+    addw %cx, %ax
+    addw %ax, E_X(%di)
+    ret
+1:  jcxz 2f
     movw E_X(%di), %si
     movw E_ERROR(%di), %bx
-1:  addw E_STEP(%di), %si
+3:  addw E_STEP(%di), %si
     addw E_REMAINDER2(%di), %bx
-    js 3f
+    js 4f
     addw E_DIRECTION(%di), %si
     subw E_TWO_DY(%di), %bx
-3:  loop 1b
+4:  loop 3b
     movw %si, E_X(%di)
     movw %bx, E_ERROR(%di)
 2:  ret
