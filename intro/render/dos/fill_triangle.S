@@ -36,11 +36,13 @@
 // - Rows 0 and on, within 256 of each other, compare alike biased and unbiased.
 // - For such an edge, after k steps (k ≤ dy) step_edge's column is xs ± ⌊v⌋ with
 //   v = (2 adx k + dy) ÷ (2 dy): adx k ÷ dy + ½ rounded down. The fixed-point edge
-//   keeps k s + ½ with a slope s that exceeds adx ÷ dy by e ≥ 0, and a falling edge
-//   keeps xs − (k s + ½) + 1 − 2^−32 (whose floor is xs − ⌊k s + ½⌋, k s + ½ being a
-//   multiple of 2^−32). v is a multiple of 1 ÷ (2 dy), so the floors agree as long as
-//   k e < 1 ÷ (2 dy). The slope is 2 dx ⌈2^31 ÷ dy⌉ 2^−32, read from a table:
-//   e < adx 2^−31, and with adx ≤ 319, k ≤ dy ≤ 256: k e < 2^−14 < 1 ÷ 512.
+//   keeps xs + ½ ± k s with a slope s = 2 adx (⌊2^31 ÷ dy⌋ + 1) 2^−32 read from a
+//   table, which exceeds adx ÷ dy by e, 0 < e ≤ adx 2^−31 (but for adx = 0, e = 0),
+//   and with adx ≤ 319, k ≤ dy ≤ 256: k e < 2^−14 < 1 ÷ 512. v is a multiple of
+//   1 ÷ (2 dy), so a rising edge's floor, xs + ⌊v + k e⌋, is xs + ⌊v⌋; a falling
+//   edge's, xs + ⌊1 − v − k e⌋, is xs − ⌊v⌋ too, since k e > 0 wherever v is whole
+//   (k ≥ 1 and adx ≥ 1; v = ½ for k = 0 and for adx = 0). For dy = 1 the table holds
+//   2^31 − 1: e = −adx 2^−31, and v = adx k + ½ is never whole.
 // - Seen from the long edge, the middle corner of a clockwise triangle lies right, so
 //   the spans run from the long edge to the short one; the corners' sort says which
 //   way round they lie (each exchange turns it), and a row whose ends cross (the lag of
@@ -74,11 +76,12 @@ EDGE_BYTES = 14
 
 // A fixed-point edge, by the side of the spans it gives: the slope as a 48-bit two's
 // complement number of columns (S_STEP its whole part plus the row's 320 bytes, S_FRAC
-// its fraction in 2^−32), and the fraction of its position at its first row.
+// its fraction in 2^−32). Every edge's position starts at its first row with the
+// fraction ½.
 S_STEP = 0
 S_FRAC = 2
-S_POS = 6
-SLOT_BYTES = 10
+SLOT_BYTES = 6
+HALF = 0x80000000
 
 // The frame of locals, from SP (= BP in the set-up).
 SHORT = 0
@@ -99,7 +102,8 @@ SLOTS = F_LONG + 2
 LEFT = SLOTS
 RIGHT = SLOTS + SLOT_BYTES
 LOWER = RIGHT + SLOT_BYTES      // the lower part's short edge, until its part
-LOCALS = LOWER + SLOT_BYTES
+RIGHT_POS = LOWER + SLOT_BYTES  // the right edge's fraction, kept over the upper part's end
+LOCALS = RIGHT_POS + 4
 // The context block, past the locals and the near return address.
 C_COLOUR = LOCALS + 2 + CONTEXT_COLOUR
 C_ROW_OFFSETS = LOCALS + 2 + CONTEXT_ROW_OFFSETS
@@ -191,15 +195,16 @@ fill_triangle_16:
 
     .section .text.triangle_16, "ax"
 
-// The table at SI of ⌈2^31 ÷ dy⌉ for dy = 2 to 256, and 2^31 − 1 for dy = 1 (which a
-// signed multiplier can hold, and which is exact enough for an edge of one row); built
-// once, its entry for dy = 1 being 0 until then. Uses EAX, EBX, ECX and EDX.
+// The table at SI of ⌊2^31 ÷ dy⌋ + 1 for dy = 2 to 256, above 2^31 ÷ dy even where dy
+// divides it, and 2^31 − 1 for dy = 1 (which a signed multiplier can hold, and which is
+// exact enough for an edge of one row); built once, its entry for dy = 1 being 0 until
+// then. Uses EAX, EBX, ECX and EDX.
     .globl build_reciprocals
 build_reciprocals:
     cmpl $0, 4(%si)
     jne 2f
     movw $RECIPROCAL_TOP, %cx
-1:  movl $0x7FFFFFFF, %eax
+1:  movl $HALF, %eax
     xorl %edx, %edx
     movzwl %cx, %ecx
     divl %ecx
@@ -208,7 +213,7 @@ build_reciprocals:
     shlw $2, %bx
     movl %eax, (%bx,%si)
     loop 1b
-    decl 4(%si)
+    subl $2, 4(%si)
 2:  ret
 
 // The entries: a frame of locals below the caller's context block. triangle_kept's
@@ -507,10 +512,9 @@ advance_edge:
 
 // The slope into the slot at DI of the edge from corner (xs, ys) to corner (xe, ye),
 // dx columns across dy rows, 0 to 256 (a flat edge reads 0), from the table at ESI:
-// 2 dx ⌈2^31 ÷ dy⌉ (2 dx within 16 bits, the product within 40 bits), with the row's
-// bytes in its whole part. The position at the first row is ½, or ½ − 2^−32 for a
-// falling column. Written out for each edge, as a call would cost more than its
-// instructions. Uses EAX, ECX and EDX.
+// 2 dx (⌊2^31 ÷ dy⌋ + 1) (2 dx within 16 bits, the product within 40 bits), with the
+// row's bytes in its whole part. Written out for each edge, as a call would cost more
+// than its instructions. Uses EAX, ECX and EDX.
 .macro EDGE_SLOPE xs, ys, xe, ye
     movw \xe(%bp), %ax
     subw \xs(%bp), %ax
@@ -522,9 +526,6 @@ advance_edge:
     addw $ROW_BYTES, %dx
     movw %dx, SLOTS + S_STEP(%bp,%di)
     movl %eax, SLOTS + S_FRAC(%bp,%di)
-    sarl $31, %edx
-    btcl $31, %edx
-    movl %edx, SLOTS + S_POS(%bp,%di)
 .endm
 
 // The fixed-point rows, for a triangle whose corners lie in the frame's columns, from
@@ -553,17 +554,17 @@ fixed_point:
     addw XT(%bp), %si
     movzwl %si, %esi
     leal 1(%esi), %edi
-    movl LEFT + S_POS(%bp), %ebx
+    movl $HALF, %ebx
     movw YM(%bp), %dx
     movw YT(%bp), %cx
     movw C_COLOUR(%bp), %ax
-    movl RIGHT + S_POS(%bp), %ebp
+    movl %ebx, %ebp
     call fixed_rows
     // The lower part: the short edge with the lower slope from the middle corner's
     // address; the long edge at the column it stands at, a row on (a row behind) but
     // where the top is flat and the lower part begins on the upper part's row. Rows YM
     // to YB − 1, or YM alone.
-    movl %ebp, RIGHT + S_POS(%esp)
+    movl %ebp, RIGHT_POS(%esp)
     movl %esp, %ebp
     cmpw $LAST_ROW, YM(%bp)
     ja done
@@ -584,16 +585,15 @@ fixed_point:
     addw %dx, %si                       // the short edge right
     incw %ax
     movw %ax, %di
-    movl LOWER + S_POS(%bp), %eax
-    movl %eax, RIGHT + S_POS(%bp)
+    movl $HALF, RIGHT_POS(%bp)
     jmp 3f
 2:  addw %dx, %di                       // the short edge left
     movw %ax, %si
-    movl LOWER + S_POS(%bp), %ebx
+    movl $HALF, %ebx
 3:  movw YB(%bp), %dx
     movw YM(%bp), %cx
     movw C_COLOUR(%bp), %ax
-    movl RIGHT + S_POS(%bp), %ebp
+    movl RIGHT_POS(%bp), %ebp
     call fixed_rows
     addw $LOCALS, %sp
     ret
