@@ -102,8 +102,9 @@ SLOTS = F_LONG + 2
 LEFT = SLOTS
 RIGHT = SLOTS + SLOT_BYTES
 LOWER = RIGHT + SLOT_BYTES      // the lower part's short edge, until its part
-RIGHT_POS = LOWER + SLOT_BYTES  // the right edge's fraction, kept over the upper part's end
-LOCALS = RIGHT_POS + 4
+LEFT_POS = LOWER + SLOT_BYTES   // the left edge's fraction, kept over the upper part's end
+TURNS = LEFT_POS + 4            // the fixed-point rows' turns left in the part
+LOCALS = TURNS + 2
 // The context block, past the locals and the near return address.
 C_COLOUR = LOCALS + 2 + CONTEXT_COLOUR
 C_ROW_OFFSETS = LOCALS + 2 + CONTEXT_ROW_OFFSETS
@@ -552,27 +553,26 @@ fixed_point:
     // YT alone.
     imulw $ROW_BYTES, YT(%bp), %si
     addw XT(%bp), %si
-    movzwl %si, %esi
-    leal 1(%esi), %edi
-    movl $HALF, %ebx
-    movw YM(%bp), %dx
+    leaw 1(%si), %bx
+    movl $HALF, %edx
+    movw YM(%bp), %di
     movw YT(%bp), %cx
     movw C_COLOUR(%bp), %ax
-    movl %ebx, %ebp
+    movl %edx, %ebp
     call fixed_rows
     // The lower part: the short edge with the lower slope from the middle corner's
     // address; the long edge at the column it stands at, a row on (a row behind) but
     // where the top is flat and the lower part begins on the upper part's row. Rows YM
     // to YB − 1, or YM alone.
-    movl %ebp, RIGHT_POS(%esp)
+    movl %ebp, LEFT_POS(%esp)
     movl %esp, %ebp
     cmpw $LAST_ROW, YM(%bp)
     ja done
-    xorw %dx, %dx
+    xorw %di, %di
     movw YM(%bp), %ax
     cmpw YT(%bp), %ax
     je 1f
-    movw $ROW_BYTES, %dx
+    movw $ROW_BYTES, %di
 1:  movzwl F_LONG(%bp), %ecx
     xorw $SLOT_BYTES, %cx               // the short edge's slot
     movl LOWER + S_FRAC(%bp), %eax
@@ -582,66 +582,66 @@ fixed_point:
     imulw $ROW_BYTES, YM(%bp), %ax
     addw XM(%bp), %ax
     jecxz 2f
-    addw %dx, %si                       // the short edge right
+    addw %di, %si                       // the short edge right
     incw %ax
-    movw %ax, %di
-    movl $HALF, RIGHT_POS(%bp)
+    movw %ax, %bx
+    movl $HALF, %edx
     jmp 3f
-2:  addw %dx, %di                       // the short edge left
+2:  addw %di, %bx                       // the short edge left
     movw %ax, %si
-    movl $HALF, %ebx
-3:  movw YB(%bp), %dx
+    movl $HALF, LEFT_POS(%bp)
+3:  movw YB(%bp), %di
     movw YM(%bp), %cx
     movw C_COLOUR(%bp), %ax
-    movl RIGHT_POS(%bp), %ebp
+    movl LEFT_POS(%bp), %ebp
     call fixed_rows
     addw $LOCALS, %sp
     ret
 
 // The rows, called from the triangle's frame (the return address between SP and the
-// locals): the left edge's address and fraction in SI and EBX, the right edge's
-// address past its column and fraction in DI and EBP, the colour in AL and AH; the
-// part's rows from row CX to row DX: DX − CX, or 1 where they are equal, cut at the
+// locals): the left edge's address and fraction in SI and EBP, the right edge's
+// address past its column and fraction in BX and EDX, the colour in AL and AH; the
+// part's rows from row CX to row DI: DI − CX, or 1 where they are equal, cut at the
 // frame's last row; the slopes in the slots. Two rows a turn, an odd count entering at
-// the second. A string store leaves DI past the span: the right edge's address again.
-// The addresses are compared in 32 bits, as those of the lower rows lie beyond 32767;
-// their upper halves are 0.
+// the second, the turns left in TURNS. A span's last byte is stored on its own before
+// its words, which store it again where the span is even. The addresses, below
+// 320 × 200, are compared unsigned.
 P = 2
 .macro STEP
-    addl LEFT + S_FRAC + P(%esp), %ebx
+    addl LEFT + S_FRAC + P(%esp), %ebp
     adcw LEFT + S_STEP + P(%esp), %si
-    addl RIGHT + S_FRAC + P(%esp), %ebp
-    adcw RIGHT + S_STEP + P(%esp), %di
+    addl RIGHT + S_FRAC + P(%esp), %edx
+    adcw RIGHT + S_STEP + P(%esp), %bx
 .endm
 .macro SPAN
-    movl %edi, %ecx
-    subl %esi, %ecx
-    jg 1f
+    movw %bx, %cx
+    subw %si, %cx
+    ja 1f
     call crossed
     jmp 2f
-1:  movw %si, %di
+1:  movb %al, %es:-1(%bx)
+    movw %si, %di
     shrw $1, %cx
     rep stosw
-    jnc 2f
-    stosb
 2:
 .endm
 fixed_rows:
-    cmpw $LAST_ROW + 1, %dx             // rows past the frame's last are cut (CX ≤ 199)
+    cmpw $LAST_ROW + 1, %di             // rows past the frame's last are cut (CX ≤ 199)
     jbe 1f
-    movw $LAST_ROW + 1, %dx
-1:  subw %cx, %dx
+    movw $LAST_ROW + 1, %di
+1:  subw %cx, %di
     jnz 2f
-    incw %dx
-2:  incw %dx
-    shrw $1, %dx                        // the turns; CF for an even count
+    incw %di
+2:  incw %di
+    shrw $1, %di                        // the turns; CF for an even count
+    movw %di, TURNS + P(%esp)
     jc 4f
     jmp 5f
 3:  STEP
 4:  SPAN
     STEP
 5:  SPAN
-    decw %dx
+    decw TURNS + P(%esp)
     jnz 3b
     ret
 
@@ -649,8 +649,6 @@ fixed_rows:
 crossed:
     negw %cx
     addw $2, %cx
-    pushw %di
-    decw %di
+    leaw -1(%bx), %di
     rep stosb
-    popw %di
     ret
