@@ -602,10 +602,12 @@ fixed_point:
 // locals): the left edge's address and fraction in SI and EBP, the right edge's
 // address past its column and fraction in BX and EDX, the colour in AL and AH; the
 // part's rows from row CX to row DI: DI − CX, or 1 where they are equal, cut at the
-// frame's last row; the slopes in the slots. Two rows a turn, an odd count entering at
-// the second, the turns left in TURNS. A span's last byte is stored on its own before
-// its words, which store it again where the span is even. The addresses, below
-// 320 × 200, are compared unsigned.
+// frame's last row; the slopes in the slots. Four rows a turn, the first entered at the
+// row that leaves whole turns after it, the turns left in TURNS; crossed is called
+// through a word, so that the four rows' code is the same bytes each time and packs
+// to little. A span's last byte is stored on its own before its words, which store it
+// again where the span is even. The addresses, below 320 × 200, are compared
+// unsigned.
 P = 2
 .macro STEP
     addl LEFT + S_FRAC + P(%esp), %ebp
@@ -617,7 +619,7 @@ P = 2
     movw %bx, %cx
     subw %si, %cx
     ja 1f
-    call crossed
+    call *%cs:crossed_at
     jmp 2f
 1:  movb %al, %es:-1(%bx)
     movw %si, %di
@@ -632,18 +634,27 @@ fixed_rows:
 1:  subw %cx, %di
     jnz 2f
     incw %di
-2:  incw %di
-    shrw $1, %di                        // the turns; CF for an even count
-    movw %di, TURNS + P(%esp)
-    jc 4f
-    jmp 5f
+2:  leaw 3(%di), %cx                    // the turns, the first entered by the rows mod 4
+    shrw $2, %cx
+    movw %cx, TURNS + P(%esp)
+    andw $3, %di
+    addw %di, %di
+    jmp *%cs:first_rows(%di)
 3:  STEP
 4:  SPAN
     STEP
 5:  SPAN
+    STEP
+6:  SPAN
+    STEP
+7:  SPAN
     decw TURNS + P(%esp)
     jnz 3b
     ret
+first_rows:
+    .word 4b, 7b, 6b, 5b
+crossed_at:
+    .word crossed
 
 // The ends crossed: the span from the right edge's column to the left edge's.
 crossed:
