@@ -43,10 +43,10 @@ A_RECIPROCALS = A_LIST + 24
 // One triangle to the fill: corners a, b and c of the box at BOX, in AX, BX (x0, y0),
 // CX, DX (x1, y1) and SI, DI (x2, y2), where it faces the viewer. Written out for each
 // triangle, so that the corners' offsets are constants: about 9 instructions a triangle
-// where a table of offsets took 18. The fill keeps only SP and the segment registers,
-// so BP is set again.
+// where a table of offsets took 18. Neither the fill nor the winding test keeps BP, so
+// the frame is read from SP until the box's end.
 .macro TRIANGLE a, b, c
-    movw BOX(%bp), %bx
+    movw BOX(%esp), %bx
     movw SCREEN_BYTES * \a(%bx), %ax
     movw SCREEN_BYTES * \b(%bx), %cx
     movw SCREEN_BYTES * \b + S_Y(%bx), %dx
@@ -54,13 +54,12 @@ A_RECIPROCALS = A_LIST + 24
     movw SCREEN_BYTES * \c + S_Y(%bx), %di
     movw SCREEN_BYTES * \a + S_Y(%bx), %bx
     CLOCKWISE_OR 1f
-    call *TARGET(%bp)
-    movw %sp, %bp
+    call *TARGET(%esp)
 1:
 .endm
 .macro NEXT_FACE
-    incb CONTEXT_COLOUR(%bp)
-    incb CONTEXT_COLOUR + 1(%bp)
+    incb CONTEXT_COLOUR(%esp)
+    incb CONTEXT_COLOUR + 1(%esp)
 .endm
 
     .section .text.draw_boxes_16, "ax"
@@ -133,6 +132,7 @@ next_box:
     TRIANGLE 6, 2, 1
     TRIANGLE 1, 5, 6
 
+    movw %sp, %bp
     addw $ENTRY_BYTES, ENTRY(%bp)
     decw BOXES_LEFT(%bp)
     jnz next_box
