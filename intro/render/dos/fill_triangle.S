@@ -529,6 +529,15 @@ advance_edge:
     movl %eax, SLOTS + S_FRAC(%bp,%di)
 .endm
 
+// The rows of a part that ends before the row in DI and begins at the row at \first
+// (199 or less): DI − \first, the rows past the frame's last cut; ZF where none.
+.macro CUT_ROWS first
+    cmpw $LAST_ROW + 1, %di
+    jbe 1f
+    movw $LAST_ROW + 1, %di
+1:  subw \first(%bp), %di
+.endm
+
 // The fixed-point rows, for a triangle whose corners lie in the frame's columns, from
 // row 0 on and within 256 rows of each other, plain; only where runs and single pixels
 // share a segment, since a span of one pixel is a run of one here. The rows' addresses
@@ -549,31 +558,28 @@ fixed_point:
     EDGE_SLOPE XT, YT, XM, YM
     movw $LOWER - SLOTS, %di
     EDGE_SLOPE XM, YM, XB, YB
-    // The upper part: both edges from the top corner's address, rows YT to YM − 1, or
-    // YT alone.
+    // The upper part: both edges from the top corner's address, rows YT to YM − 1. A
+    // flat top's one row, the top corner alone, is left to the lower part, which draws
+    // that row from the top corner on.
     imulw $ROW_BYTES, YT(%bp), %si
     addw XT(%bp), %si
     leaw 1(%si), %bx
     movl $HALF, %edx
     movw YM(%bp), %di
-    movw YT(%bp), %cx
+    CUT_ROWS YT
+    jz flat_top
     movw C_COLOUR(%bp), %ax
     movl %edx, %ebp
     call fixed_rows
-    // The lower part: the short edge with the lower slope from the middle corner's
-    // address; the long edge at the column it stands at, a row on (a row behind) but
-    // where the top is flat and the lower part begins on the upper part's row. Rows YM
-    // to YB − 1, or YM alone.
     movl %ebp, LEFT_POS(%esp)
+    // The lower part: the short edge with the lower slope from the middle corner's
+    // address; the long edge at the column it stands at, a row on (a row behind). Rows
+    // YM to YB − 1, or YM alone.
+fixed_lower:
     movl %esp, %ebp
     cmpw $LAST_ROW, YM(%bp)
     ja done
-    xorw %di, %di
-    movw YM(%bp), %ax
-    cmpw YT(%bp), %ax
-    je 1f
-    movw $ROW_BYTES, %di
-1:  movzwl F_LONG(%bp), %ecx
+    movzwl F_LONG(%bp), %ecx
     xorw $SLOT_BYTES, %cx               // the short edge's slot
     movl LOWER + S_FRAC(%bp), %eax
     movl %eax, SLOTS + S_FRAC(%ebp,%ecx)
@@ -581,33 +587,41 @@ fixed_point:
     movw %ax, SLOTS + S_STEP(%ebp,%ecx)
     imulw $ROW_BYTES, YM(%bp), %ax
     addw XM(%bp), %ax
-    jecxz 2f
-    addw %di, %si                       // the short edge right
+    jecxz 1f
+    addw $ROW_BYTES, %si                // the short edge right
     incw %ax
     movw %ax, %bx
     movl $HALF, %edx
-    jmp 3f
-2:  addw %di, %bx                       // the short edge left
+    jmp 2f
+1:  addw $ROW_BYTES, %bx                // the short edge left
     movw %ax, %si
     movl $HALF, LEFT_POS(%bp)
-3:  movw YB(%bp), %di
-    movw YM(%bp), %cx
-    movw C_COLOUR(%bp), %ax
+2:  movw YB(%bp), %di
+    CUT_ROWS YM
+    jnz 3f
+    incw %di
+3:  movw C_COLOUR(%bp), %ax
     movl LEFT_POS(%bp), %ebp
     call fixed_rows
     addw $LOCALS, %sp
     ret
+// A flat top: both edges from the row above it, so that the lower part's row on brings
+// the long edge to the top corner, where the upper part's one row would have left it.
+flat_top:
+    subw $ROW_BYTES, %si
+    subw $ROW_BYTES, %bx
+    movl %edx, LEFT_POS(%bp)
+    jmp fixed_lower
 
 // The rows, called from the triangle's frame (the return address between SP and the
 // locals): the left edge's address and fraction in SI and EBP, the right edge's
 // address past its column and fraction in BX and EDX, the colour in AL and AH; the
-// part's rows from row CX to row DI: DI − CX, or 1 where they are equal, cut at the
-// frame's last row; the slopes in the slots. Four rows a turn, the first entered at the
-// row that leaves whole turns after it, the turns left in TURNS; crossed is called
-// through a word, so that the four rows' code is the same bytes each time and packs
-// to little. A span's last byte is stored on its own before its words, which store it
-// again where the span is even. The addresses, below 320 × 200, are compared
-// unsigned.
+// part's rows in DI, 1 or more; the slopes in the slots. Four rows a turn, the first
+// entered at the row that leaves whole turns after it, the turns left in TURNS;
+// crossed is called through a word, so that the four rows' code is the same bytes
+// each time and packs to little. A span's last byte is stored on its own before its
+// words, which store it again where the span is even. The addresses, below 320 × 200,
+// are compared unsigned.
 P = 2
 .macro STEP
     addl LEFT + S_FRAC + P(%esp), %ebp
@@ -628,13 +642,7 @@ P = 2
 2:
 .endm
 fixed_rows:
-    cmpw $LAST_ROW + 1, %di             // rows past the frame's last are cut (CX ≤ 199)
-    jbe 1f
-    movw $LAST_ROW + 1, %di
-1:  subw %cx, %di
-    jnz 2f
-    incw %di
-2:  leaw 3(%di), %cx                    // the turns, the first entered by the rows mod 4
+    leaw 3(%di), %cx                    // the turns, the first entered by the rows mod 4
     shrw $2, %cx
     movw %cx, TURNS + P(%esp)
     andw $3, %di
