@@ -616,9 +616,9 @@ flat_top:
 // The rows, called from the triangle's frame (the return address between SP and the
 // locals): the left edge's address and fraction in SI and EBP, the right edge's
 // address past its column and fraction in BX and EDX, the colour in AL and AH; the
-// part's rows in DI, 1 or more; the slopes in the slots. Four rows a turn, the first
+// part's rows in DI, 1 or more; the slopes in the slots. Eight rows a turn, the first
 // entered at the row that leaves whole turns after it, the turns left in TURNS;
-// crossed is called through a word, so that the four rows' code is the same bytes
+// crossed is called through a word, so that the eight rows' code is the same bytes
 // each time and packs to little. A span's last byte is stored on its own before its
 // words, which store it again where the span is even. The addresses, below 320 × 200,
 // are compared unsigned.
@@ -642,25 +642,33 @@ P = 2
 2:
 .endm
 fixed_rows:
-    leaw 3(%di), %cx                    // the turns, the first entered by the rows mod 4
-    shrw $2, %cx
+    leaw 7(%di), %cx                    // the turns, the first entered by the rows mod 8
+    shrw $3, %cx
     movw %cx, TURNS + P(%esp)
-    andw $3, %di
+    andw $7, %di
     addw %di, %di
     jmp *%cs:first_rows(%di)
-3:  STEP
-4:  SPAN
+10:  STEP
+11:  SPAN
     STEP
-5:  SPAN
+12:  SPAN
     STEP
-6:  SPAN
+13:  SPAN
     STEP
-7:  SPAN
+14:  SPAN
+    STEP
+15:  SPAN
+    STEP
+16:  SPAN
+    STEP
+17:  SPAN
+    STEP
+18:  SPAN
     decw TURNS + P(%esp)
-    jnz 3b
+    jnz 10b
     ret
 first_rows:
-    .word 4b, 7b, 6b, 5b
+    .word 11b, 18b, 17b, 16b, 15b, 14b, 13b, 12b
 crossed_at:
     .word crossed
 
