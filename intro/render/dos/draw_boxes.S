@@ -43,8 +43,9 @@ A_RECIPROCALS = A_LIST + 24
 // One triangle to the fill: corners a, b and c of the box at BOX, in AX, BX (x0, y0),
 // CX, DX (x1, y1) and SI, DI (x2, y2), where it faces the viewer. Written out for each
 // triangle, so that the corners' offsets are constants: about 9 instructions a triangle
-// where a table of offsets took 18. Neither the fill nor the winding test keeps BP, so
-// the frame is read from SP until the box's end.
+// where a table of offsets took 18; the winding test reads y0 from the record, so that
+// a triangle that faces away loads 5 words. Neither the fill nor the winding test keeps
+// BP, so the frame is read from SP until the box's end.
 .macro TRIANGLE a, b, c
     movw BOX(%esp), %bx
     movw SCREEN_BYTES * \a(%bx), %ax
@@ -52,8 +53,9 @@ A_RECIPROCALS = A_LIST + 24
     movw SCREEN_BYTES * \b + S_Y(%bx), %dx
     movw SCREEN_BYTES * \c(%bx), %si
     movw SCREEN_BYTES * \c + S_Y(%bx), %di
+    CLOCKWISE_OR "SCREEN_BYTES * \a + S_Y(%bx)", 1f
+    movw SCREEN_BYTES * \b + S_Y(%bx), %dx
     movw SCREEN_BYTES * \a + S_Y(%bx), %bx
-    CLOCKWISE_OR 1f
     call *TARGET(%esp)
 1:
 .endm

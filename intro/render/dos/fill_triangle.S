@@ -181,12 +181,13 @@ fill_triangle_16:
     movb %al, %ah
     pushw %ax
     movw A_X0(%bp), %ax
-    movw A_Y0(%bp), %bx
     movw A_X1(%bp), %cx
     movw A_Y1(%bp), %dx
     movw A_X2(%bp), %si
     movw A_Y2(%bp), %di
-    CLOCKWISE_OR 2f
+    CLOCKWISE_OR "A_Y0 + CONTEXT_BYTES(%esp)", 2f
+    movw A_Y1 + CONTEXT_BYTES(%esp), %dx
+    movw A_Y0 + CONTEXT_BYTES(%esp), %bx
     call triangle
 2:  addw $CONTEXT_BYTES, %sp
     popw %fs
