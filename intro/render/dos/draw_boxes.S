@@ -103,18 +103,24 @@ next_box:
     shlw $3, %di
     addw A_SCREEN(%bp), %di
     movw %di, BOX(%bp)
-    // Every corner in columns 0 to 318 and rows 0 to 255 (read as unsigned), and the
-    // fill free to take its fixed-point rows: the kept entry.
+    // Every corner in columns 0 to 318 and rows 0 to 255 (read as unsigned; the rows
+    // ORed together and tested once), and the fill free to take its fixed-point rows:
+    // the kept entry.
     movw $triangle, TARGET(%bp)
     cmpw $0, CONTEXT_FAST(%bp)
     je 4f
-    movw $8, %cx
+    movw $4, %cx                        // the eight corners, two a turn
+    xorw %dx, %dx
 1:  cmpw $LAST_COLUMN_KEPT, (%di)
     ja 4f
-    cmpw $LAST_ROW_KEPT, 2(%di)
+    orw S_Y(%di), %dx
+    cmpw $LAST_COLUMN_KEPT, SCREEN_BYTES(%di)
     ja 4f
-    addw $SCREEN_BYTES, %di
+    orw SCREEN_BYTES + S_Y(%di), %dx
+    addw $2 * SCREEN_BYTES, %di
     loop 1b
+    cmpw $LAST_ROW_KEPT, %dx
+    ja 4f
     movw $triangle_kept, TARGET(%bp)
 
 // The eight triangles, each handed over with its corners read at fixed offsets from
