@@ -566,10 +566,10 @@ fixed_point:
     addw XT(%bp), %si
     leaw 1(%si), %bx
     movl $HALF, %edx
+    movw C_COLOUR(%bp), %ax
     movw YM(%bp), %di
     CUT_ROWS YT
     jz flat_top
-    movw C_COLOUR(%bp), %ax
     movl %edx, %ebp
     call fixed_rows
     movl %ebp, LEFT_POS(%esp)
@@ -582,27 +582,25 @@ fixed_lower:
     ja done
     movzwl F_LONG(%bp), %ecx
     xorw $SLOT_BYTES, %cx               // the short edge's slot
-    movl LOWER + S_FRAC(%bp), %eax
-    movl %eax, SLOTS + S_FRAC(%ebp,%ecx)
-    movw LOWER + S_STEP(%bp), %ax
-    movw %ax, SLOTS + S_STEP(%ebp,%ecx)
-    imulw $ROW_BYTES, YM(%bp), %ax
-    addw XM(%bp), %ax
+    movl LOWER + S_FRAC(%bp), %edi
+    movl %edi, SLOTS + S_FRAC(%ebp,%ecx)
+    movw LOWER + S_STEP(%bp), %di
+    movw %di, SLOTS + S_STEP(%ebp,%ecx)
+    imulw $ROW_BYTES, YM(%bp), %di
+    addw XM(%bp), %di
     jecxz 1f
     addw $ROW_BYTES, %si                // the short edge right
-    incw %ax
-    movw %ax, %bx
+    leaw 1(%di), %bx
     movl $HALF, %edx
     jmp 2f
 1:  addw $ROW_BYTES, %bx                // the short edge left
-    movw %ax, %si
+    movw %di, %si
     movl $HALF, LEFT_POS(%bp)
 2:  movw YB(%bp), %di
     CUT_ROWS YM
     jnz 3f
     incw %di
-3:  movw C_COLOUR(%bp), %ax
-    movl LEFT_POS(%bp), %ebp
+3:  movl LEFT_POS(%bp), %ebp
     call fixed_rows
     addw $LOCALS, %sp
     ret
@@ -616,13 +614,13 @@ flat_top:
 
 // The rows, called from the triangle's frame (the return address between SP and the
 // locals): the left edge's address and fraction in SI and EBP, the right edge's
-// address past its column and fraction in BX and EDX, the colour in AL and AH; the
-// part's rows in DI, 1 or more; the slopes in the slots. Eight rows a turn, the first
-// entered at the row that leaves whole turns after it, the turns left in TURNS;
-// crossed is called through a word, so that the eight rows' code is the same bytes
-// each time and packs to little. A span's last byte is stored on its own before its
-// words, which store it again where the span is even. The addresses, below 320 × 200,
-// are compared unsigned.
+// address past its column and fraction in BX and EDX, the colour in AL and AH (kept
+// for the lower part); the part's rows in DI, 1 or more; the slopes in the slots.
+// Eight rows a turn, the first entered at the row that leaves whole turns after it,
+// the turns left in TURNS; crossed is called through a word, so that the eight rows'
+// code is the same bytes each time and packs to little. A span's last byte is stored
+// on its own before its words, which store it again where the span is even. The
+// addresses, below 320 × 200, are compared unsigned.
 P = 2
 .macro STEP
     addl LEFT + S_FRAC + P(%esp), %ebp
