@@ -644,9 +644,8 @@ fixed_rows:
     leaw 7(%di), %cx                    // the turns, the first entered by the rows mod 8
     shrw $3, %cx
     movw %cx, TURNS + P(%esp)
-    andw $7, %di
-    addw %di, %di
-    jmp *%cs:first_rows(%di)
+    andl $7, %edi
+    jmp *%cs:first_rows(,%edi,2)
 10:  STEP
 11:  SPAN
     STEP
