@@ -530,15 +530,6 @@ advance_edge:
     movl %eax, SLOTS + S_FRAC(%bp,%di)
 .endm
 
-// The rows of a part that ends before the row in DI and begins at the row at \first
-// (199 or less): DI − \first, the rows past the frame's last cut; ZF where none.
-.macro CUT_ROWS first
-    cmpw $LAST_ROW + 1, %di
-    jbe 1f
-    movw $LAST_ROW + 1, %di
-1:  subw \first(%bp), %di
-.endm
-
 // The fixed-point rows, for a triangle whose corners lie in the frame's columns, from
 // row 0 on and within 256 rows of each other, plain; only where runs and single pixels
 // share a segment, since a span of one pixel is a run of one here. The rows' addresses
@@ -568,7 +559,9 @@ fixed_point:
     movl $HALF, %edx
     movw C_COLOUR(%bp), %ax
     movw YM(%bp), %di
-    CUT_ROWS YT
+    cmpw $LAST_ROW, %di
+    ja upper_only
+    subw YT(%bp), %di
     jz flat_top
     movl %edx, %ebp
     call fixed_rows
@@ -578,8 +571,6 @@ fixed_point:
     // YM to YB − 1, or YM alone.
 fixed_lower:
     movl %esp, %ebp
-    cmpw $LAST_ROW, YM(%bp)
-    ja done
     movzwl F_LONG(%bp), %ecx
     xorw $SLOT_BYTES, %cx               // the short edge's slot
     movl LOWER + S_FRAC(%bp), %edi
@@ -597,13 +588,23 @@ fixed_lower:
     movw %di, %si
     movl $HALF, LEFT_POS(%bp)
 2:  movw YB(%bp), %di
-    CUT_ROWS YM
-    jnz 3f
+    cmpw $LAST_ROW + 1, %di             // rows past the frame's last cut
+    jbe 3f
+    movw $LAST_ROW + 1, %di
+3:  subw YM(%bp), %di
+    jnz last_part
     incw %di
-3:  movl LEFT_POS(%bp), %ebp
+last_part:
+    movl LEFT_POS(%bp), %ebp
     call fixed_rows
     addw $LOCALS, %sp
     ret
+// The middle corner below the frame's last row: the upper part alone, cut there.
+upper_only:
+    movw $LAST_ROW + 1, %di
+    subw YT(%bp), %di
+    movl %edx, LEFT_POS(%bp)
+    jmp last_part
 // A flat top: both edges from the row above it, so that the lower part's row on brings
 // the long edge to the top corner, where the upper part's one row would have left it.
 flat_top:
