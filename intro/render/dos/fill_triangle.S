@@ -3,7 +3,7 @@
 // - a triangle whose corners lie in the frame's columns, from row 0 on and within 256
 //   rows of each other (nearly all of the flight's) steps each edge in 48-bit fixed
 //   point, one addition and one carry a row, and keeps both edges as addresses in the
-//   frame, so that a row costs about 12 instructions and its string store of words;
+//   frame, so that a row costs about 10 instructions and its string store of words;
 // - every other triangle takes the edges' error terms, a row at a time, with the
 //   wrap-around of the 16-bit arithmetic and the clipping of draw_span, about 23
 //   instructions a row.
