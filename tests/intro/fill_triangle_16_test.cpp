@@ -94,6 +94,8 @@ TEST_P(FillTriangle16Test, TheHardTrianglesDrawAsInCpp) {
         // Rows above the frame passed over in one step: thousands of carries, 2 dy at its
         // greatest (16383 rows), and from the 16-bit wrap of the biased rows.
         {0, -16000, 300, 100, 10, 150}, {-200, -16283, 500, 100, 300, 50}, {100, 22768, 250, 150, 40, 60},
+        // Edges of 2, 4 and 256 rows, which divide 2^31, whose columns round from a half.
+        {10, 0, 20, 2, 9, 2}, {100, 10, 120, 14, 98, 14}, {200, 0, 250, 200, 72, 256}, {5, 3, 200, 131, 3, 259},
     };
     // clang-format on
     uint8_t colour = 1;

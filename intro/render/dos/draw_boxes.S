@@ -43,24 +43,25 @@ A_RECIPROCALS = A_LIST + 24
 // One triangle to the fill: corners a, b and c of the box at BOX, in AX, BX (x0, y0),
 // CX, DX (x1, y1) and SI, DI (x2, y2), where it faces the viewer. Written out for each
 // triangle, so that the corners' offsets are constants: about 9 instructions a triangle
-// where a table of offsets took 18. The fill keeps only SP and the segment registers,
-// so BP is set again.
+// where a table of offsets took 18; the winding test reads y0 from the record, so that
+// a triangle that faces away loads 5 words. Neither the fill nor the winding test keeps
+// BP, so the frame is read from SP until the box's end.
 .macro TRIANGLE a, b, c
-    movw BOX(%bp), %bx
+    movw BOX(%esp), %bx
     movw SCREEN_BYTES * \a(%bx), %ax
     movw SCREEN_BYTES * \b(%bx), %cx
     movw SCREEN_BYTES * \b + S_Y(%bx), %dx
     movw SCREEN_BYTES * \c(%bx), %si
     movw SCREEN_BYTES * \c + S_Y(%bx), %di
+    CLOCKWISE_OR "SCREEN_BYTES * \a + S_Y(%bx)", 1f
+    movw SCREEN_BYTES * \b + S_Y(%bx), %dx
     movw SCREEN_BYTES * \a + S_Y(%bx), %bx
-    CLOCKWISE_OR 1f
-    call *TARGET(%bp)
-    movw %sp, %bp
+    call *TARGET(%esp)
 1:
 .endm
 .macro NEXT_FACE
-    incb CONTEXT_COLOUR(%bp)
-    incb CONTEXT_COLOUR + 1(%bp)
+    incb CONTEXT_COLOUR(%esp)
+    incb CONTEXT_COLOUR + 1(%esp)
 .endm
 
     .section .text.draw_boxes_16, "ax"
@@ -102,18 +103,24 @@ next_box:
     shlw $3, %di
     addw A_SCREEN(%bp), %di
     movw %di, BOX(%bp)
-    // Every corner in columns 0 to 318 and rows 0 to 255 (read as unsigned), and the
-    // fill free to take its fixed-point rows: the kept entry.
+    // Every corner in columns 0 to 318 and rows 0 to 255 (read as unsigned; the rows
+    // ORed together and tested once), and the fill free to take its fixed-point rows:
+    // the kept entry.
     movw $triangle, TARGET(%bp)
     cmpw $0, CONTEXT_FAST(%bp)
     je 4f
-    movw $8, %cx
+    movw $4, %cx                        // the eight corners, two a turn
+    xorw %dx, %dx
 1:  cmpw $LAST_COLUMN_KEPT, (%di)
     ja 4f
-    cmpw $LAST_ROW_KEPT, 2(%di)
+    orw S_Y(%di), %dx
+    cmpw $LAST_COLUMN_KEPT, SCREEN_BYTES(%di)
     ja 4f
-    addw $SCREEN_BYTES, %di
+    orw SCREEN_BYTES + S_Y(%di), %dx
+    addw $2 * SCREEN_BYTES, %di
     loop 1b
+    cmpw $LAST_ROW_KEPT, %dx
+    ja 4f
     movw $triangle_kept, TARGET(%bp)
 
 // The eight triangles, each handed over with its corners read at fixed offsets from
@@ -133,6 +140,7 @@ next_box:
     TRIANGLE 6, 2, 1
     TRIANGLE 1, 5, 6
 
+    movw %sp, %bp
     addw $ENTRY_BYTES, ENTRY(%bp)
     decw BOXES_LEFT(%bp)
     jnz next_box

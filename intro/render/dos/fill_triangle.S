@@ -3,7 +3,7 @@
 // - a triangle whose corners lie in the frame's columns, from row 0 on and within 256
 //   rows of each other (nearly all of the flight's) steps each edge in 48-bit fixed
 //   point, one addition and one carry a row, and keeps both edges as addresses in the
-//   frame, so that a row costs about 12 instructions and its string store of words;
+//   frame, so that a row costs about 10 instructions and its string store of words;
 // - every other triangle takes the edges' error terms, a row at a time, with the
 //   wrap-around of the 16-bit arithmetic and the clipping of draw_span, about 23
 //   instructions a row; the rows above the frame are passed over in one division an
@@ -37,11 +37,13 @@
 // - Rows 0 and on, within 256 of each other, compare alike biased and unbiased.
 // - For such an edge, after k steps (k ≤ dy) step_edge's column is xs ± ⌊v⌋ with
 //   v = (2 adx k + dy) ÷ (2 dy): adx k ÷ dy + ½ rounded down. The fixed-point edge
-//   keeps k s + ½ with a slope s that exceeds adx ÷ dy by e ≥ 0, and a falling edge
-//   keeps xs − (k s + ½) + 1 − 2^−32 (whose floor is xs − ⌊k s + ½⌋, k s + ½ being a
-//   multiple of 2^−32). v is a multiple of 1 ÷ (2 dy), so the floors agree as long as
-//   k e < 1 ÷ (2 dy). The slope is 2 dx ⌈2^31 ÷ dy⌉ 2^−32, read from a table:
-//   e < adx 2^−31, and with adx ≤ 319, k ≤ dy ≤ 256: k e < 2^−14 < 1 ÷ 512.
+//   keeps xs + ½ ± k s with a slope s = 2 adx (⌊2^31 ÷ dy⌋ + 1) 2^−32 read from a
+//   table, which exceeds adx ÷ dy by e, 0 < e ≤ adx 2^−31 (but for adx = 0, e = 0),
+//   and with adx ≤ 319, k ≤ dy ≤ 256: k e < 2^−14 < 1 ÷ 512. v is a multiple of
+//   1 ÷ (2 dy), so a rising edge's floor, xs + ⌊v + k e⌋, is xs + ⌊v⌋; a falling
+//   edge's, xs + ⌊1 − v − k e⌋, is xs − ⌊v⌋ too, since k e > 0 wherever v is whole
+//   (k ≥ 1 and adx ≥ 1; v = ½ for k = 0 and for adx = 0). For dy = 1 the table holds
+//   2^31 − 1: e = −adx 2^−31, and v = adx k + ½ is never whole.
 // - Seen from the long edge, the middle corner of a clockwise triangle lies right, so
 //   the spans run from the long edge to the short one; the corners' sort says which
 //   way round they lie (each exchange turns it), and a row whose ends cross (the lag of
@@ -74,11 +76,12 @@ EDGE_BYTES = 12
 
 // A fixed-point edge, by the side of the spans it gives: the slope as a 48-bit two's
 // complement number of columns (S_STEP its whole part plus the row's 320 bytes, S_FRAC
-// its fraction in 2^−32), and the fraction of its position at its first row.
+// its fraction in 2^−32). Every edge's position starts at its first row with the
+// fraction ½.
 S_STEP = 0
 S_FRAC = 2
-S_POS = 6
-SLOT_BYTES = 10
+SLOT_BYTES = 6
+HALF = 0x80000000
 
 // The frame of locals, from SP (= BP in the set-up).
 SHORT = 0
@@ -99,7 +102,9 @@ SLOTS = F_LONG + 2
 LEFT = SLOTS
 RIGHT = SLOTS + SLOT_BYTES
 LOWER = RIGHT + SLOT_BYTES      // the lower part's short edge, until its part
-LOCALS = LOWER + SLOT_BYTES
+LEFT_POS = LOWER + SLOT_BYTES   // the left edge's fraction, kept over the upper part's end
+TURNS = LEFT_POS + 4            // the fixed-point rows' turns left in the part
+LOCALS = TURNS + 2
 // The context block, past the locals and the near return address.
 C_COLOUR = LOCALS + 2 + CONTEXT_COLOUR
 C_ROW_OFFSETS = LOCALS + 2 + CONTEXT_ROW_OFFSETS
@@ -176,12 +181,13 @@ fill_triangle_16:
     movb %al, %ah
     pushw %ax
     movw A_X0(%bp), %ax
-    movw A_Y0(%bp), %bx
     movw A_X1(%bp), %cx
     movw A_Y1(%bp), %dx
     movw A_X2(%bp), %si
     movw A_Y2(%bp), %di
-    CLOCKWISE_OR 2f
+    CLOCKWISE_OR "A_Y0 + CONTEXT_BYTES(%esp)", 2f
+    movw A_Y1 + CONTEXT_BYTES(%esp), %dx
+    movw A_Y0 + CONTEXT_BYTES(%esp), %bx
     call triangle
 2:  addw $CONTEXT_BYTES, %sp
     popw %fs
@@ -191,15 +197,16 @@ fill_triangle_16:
 
     .section .text.triangle_16, "ax"
 
-// The table at SI of ⌈2^31 ÷ dy⌉ for dy = 2 to 256, and 2^31 − 1 for dy = 1 (which a
-// signed multiplier can hold, and which is exact enough for an edge of one row); built
-// once, its entry for dy = 1 being 0 until then. Uses EAX, EBX, ECX and EDX.
+// The table at SI of ⌊2^31 ÷ dy⌋ + 1 for dy = 2 to 256, above 2^31 ÷ dy even where dy
+// divides it, and 2^31 − 1 for dy = 1 (which a signed multiplier can hold, and which is
+// exact enough for an edge of one row); built once, its entry for dy = 1 being 0 until
+// then. Uses EAX, EBX, ECX and EDX.
     .globl build_reciprocals
 build_reciprocals:
     cmpl $0, 4(%si)
     jne 2f
     movw $RECIPROCAL_TOP, %cx
-1:  movl $0x7FFFFFFF, %eax
+1:  movl $HALF, %eax
     xorl %edx, %edx
     movzwl %cx, %ecx
     divl %ecx
@@ -208,7 +215,7 @@ build_reciprocals:
     shlw $2, %bx
     movl %eax, (%bx,%si)
     loop 1b
-    decl 4(%si)
+    subl $2, 4(%si)
 2:  ret
 
 // The entries: a frame of locals below the caller's context block. triangle_kept's
@@ -526,10 +533,9 @@ advance_edge:
 
 // The slope into the slot at DI of the edge from corner (xs, ys) to corner (xe, ye),
 // dx columns across dy rows, 0 to 256 (a flat edge reads 0), from the table at ESI:
-// 2 dx ⌈2^31 ÷ dy⌉ (2 dx within 16 bits, the product within 40 bits), with the row's
-// bytes in its whole part. The position at the first row is ½, or ½ − 2^−32 for a
-// falling column. Written out for each edge, as a call would cost more than its
-// instructions. Uses EAX, ECX and EDX.
+// 2 dx (⌊2^31 ÷ dy⌋ + 1) (2 dx within 16 bits, the product within 40 bits), with the
+// row's bytes in its whole part. Written out for each edge, as a call would cost more
+// than its instructions. Uses EAX, ECX and EDX.
 .macro EDGE_SLOPE xs, ys, xe, ye
     movw \xe(%bp), %ax
     subw \xs(%bp), %ax
@@ -541,9 +547,6 @@ advance_edge:
     addw $ROW_BYTES, %dx
     movw %dx, SLOTS + S_STEP(%bp,%di)
     movl %eax, SLOTS + S_FRAC(%bp,%di)
-    sarl $31, %edx
-    btcl $31, %edx
-    movl %edx, SLOTS + S_POS(%bp,%di)
 .endm
 
 // The fixed-point rows, for a triangle whose corners lie in the frame's columns, from
@@ -566,110 +569,131 @@ fixed_point:
     EDGE_SLOPE XT, YT, XM, YM
     movw $LOWER - SLOTS, %di
     EDGE_SLOPE XM, YM, XB, YB
-    // The upper part: both edges from the top corner's address, rows YT to YM − 1, or
-    // YT alone.
+    // The upper part: both edges from the top corner's address, rows YT to YM − 1. A
+    // flat top's one row, the top corner alone, is left to the lower part, which draws
+    // that row from the top corner on.
     imulw $ROW_BYTES, YT(%bp), %si
     addw XT(%bp), %si
-    movzwl %si, %esi
-    leal 1(%esi), %edi
-    movl LEFT + S_POS(%bp), %ebx
-    movw YM(%bp), %dx
-    movw YT(%bp), %cx
+    leaw 1(%si), %bx
+    movl $HALF, %edx
     movw C_COLOUR(%bp), %ax
-    movl RIGHT + S_POS(%bp), %ebp
+    movw YM(%bp), %di
+    cmpw $LAST_ROW, %di
+    ja upper_only
+    subw YT(%bp), %di
+    jz flat_top
+    movl %edx, %ebp
     call fixed_rows
+    movl %ebp, LEFT_POS(%esp)
     // The lower part: the short edge with the lower slope from the middle corner's
-    // address; the long edge at the column it stands at, a row on (a row behind) but
-    // where the top is flat and the lower part begins on the upper part's row. Rows YM
-    // to YB − 1, or YM alone.
-    movl %ebp, RIGHT + S_POS(%esp)
+    // address; the long edge at the column it stands at, a row on (a row behind). Rows
+    // YM to YB − 1, or YM alone.
+fixed_lower:
     movl %esp, %ebp
-    cmpw $LAST_ROW, YM(%bp)
-    ja done
-    xorw %dx, %dx
-    movw YM(%bp), %ax
-    cmpw YT(%bp), %ax
-    je 1f
-    movw $ROW_BYTES, %dx
-1:  movzwl F_LONG(%bp), %ecx
+    movzwl F_LONG(%bp), %ecx
     xorw $SLOT_BYTES, %cx               // the short edge's slot
-    movl LOWER + S_FRAC(%bp), %eax
-    movl %eax, SLOTS + S_FRAC(%ebp,%ecx)
-    movw LOWER + S_STEP(%bp), %ax
-    movw %ax, SLOTS + S_STEP(%ebp,%ecx)
-    imulw $ROW_BYTES, YM(%bp), %ax
-    addw XM(%bp), %ax
-    jecxz 2f
-    addw %dx, %si                       // the short edge right
-    incw %ax
-    movw %ax, %di
-    movl LOWER + S_POS(%bp), %eax
-    movl %eax, RIGHT + S_POS(%bp)
-    jmp 3f
-2:  addw %dx, %di                       // the short edge left
-    movw %ax, %si
-    movl LOWER + S_POS(%bp), %ebx
-3:  movw YB(%bp), %dx
-    movw YM(%bp), %cx
-    movw C_COLOUR(%bp), %ax
-    movl RIGHT + S_POS(%bp), %ebp
+    movl LOWER + S_FRAC(%bp), %edi
+    movl %edi, SLOTS + S_FRAC(%ebp,%ecx)
+    movw LOWER + S_STEP(%bp), %di
+    movw %di, SLOTS + S_STEP(%ebp,%ecx)
+    imulw $ROW_BYTES, YM(%bp), %di
+    addw XM(%bp), %di
+    jecxz 1f
+    addw $ROW_BYTES, %si                // the short edge right
+    leaw 1(%di), %bx
+    movl $HALF, %edx
+    jmp 2f
+1:  addw $ROW_BYTES, %bx                // the short edge left
+    movw %di, %si
+    movl $HALF, LEFT_POS(%bp)
+2:  movw YB(%bp), %di
+    cmpw $LAST_ROW + 1, %di             // rows past the frame's last cut
+    jbe 3f
+    movw $LAST_ROW + 1, %di
+3:  subw YM(%bp), %di
+    jnz last_part
+    incw %di
+last_part:
+    movl LEFT_POS(%bp), %ebp
     call fixed_rows
     addw $LOCALS, %sp
     ret
+// The middle corner below the frame's last row: the upper part alone, cut there.
+upper_only:
+    movw $LAST_ROW + 1, %di
+    subw YT(%bp), %di
+    movl %edx, LEFT_POS(%bp)
+    jmp last_part
+// A flat top: both edges from the row above it, so that the lower part's row on brings
+// the long edge to the top corner, where the upper part's one row would have left it.
+flat_top:
+    subw $ROW_BYTES, %si
+    subw $ROW_BYTES, %bx
+    movl %edx, LEFT_POS(%bp)
+    jmp fixed_lower
 
 // The rows, called from the triangle's frame (the return address between SP and the
-// locals): the left edge's address and fraction in SI and EBX, the right edge's
-// address past its column and fraction in DI and EBP, the colour in AL and AH; the
-// part's rows from row CX to row DX: DX − CX, or 1 where they are equal, cut at the
-// frame's last row; the slopes in the slots. Two rows a turn, an odd count entering at
-// the second. A string store leaves DI past the span: the right edge's address again.
-// The addresses are compared in 32 bits, as those of the lower rows lie beyond 32767;
-// their upper halves are 0.
+// locals): the left edge's address and fraction in SI and EBP, the right edge's
+// address past its column and fraction in BX and EDX, the colour in AL and AH (kept
+// for the lower part); the part's rows in DI, 1 or more; the slopes in the slots.
+// Eight rows a turn, the first entered at the row that leaves whole turns after it,
+// the turns left in TURNS; crossed is called through a word, so that the eight rows'
+// code is the same bytes each time and packs to little. A span's last byte is stored
+// on its own before its words, which store it again where the span is even. The
+// addresses, below 320 × 200, are compared unsigned.
 P = 2
 .macro STEP
-    addl LEFT + S_FRAC + P(%esp), %ebx
+    addl LEFT + S_FRAC + P(%esp), %ebp
     adcw LEFT + S_STEP + P(%esp), %si
-    addl RIGHT + S_FRAC + P(%esp), %ebp
-    adcw RIGHT + S_STEP + P(%esp), %di
+    addl RIGHT + S_FRAC + P(%esp), %edx
+    adcw RIGHT + S_STEP + P(%esp), %bx
 .endm
 .macro SPAN
-    movl %edi, %ecx
-    subl %esi, %ecx
-    jg 1f
-    call crossed
+    movw %bx, %cx
+    subw %si, %cx
+    ja 1f
+    call *%cs:crossed_at
     jmp 2f
-1:  movw %si, %di
+1:  movb %al, %es:-1(%bx)
+    movw %si, %di
     shrw $1, %cx
     rep stosw
-    jnc 2f
-    stosb
 2:
 .endm
 fixed_rows:
-    cmpw $LAST_ROW + 1, %dx             // rows past the frame's last are cut (CX ≤ 199)
-    jbe 1f
-    movw $LAST_ROW + 1, %dx
-1:  subw %cx, %dx
-    jnz 2f
-    incw %dx
-2:  incw %dx
-    shrw $1, %dx                        // the turns; CF for an even count
-    jc 4f
-    jmp 5f
-3:  STEP
-4:  SPAN
+    leaw 7(%di), %cx                    // the turns, the first entered by the rows mod 8
+    shrw $3, %cx
+    movw %cx, TURNS + P(%esp)
+    andl $7, %edi
+    jmp *%cs:first_rows(,%edi,2)
+10:  STEP
+11:  SPAN
     STEP
-5:  SPAN
-    decw %dx
-    jnz 3b
+12:  SPAN
+    STEP
+13:  SPAN
+    STEP
+14:  SPAN
+    STEP
+15:  SPAN
+    STEP
+16:  SPAN
+    STEP
+17:  SPAN
+    STEP
+18:  SPAN
+    decw TURNS + P(%esp)
+    jnz 10b
     ret
+first_rows:
+    .word 11b, 18b, 17b, 16b, 15b, 14b, 13b, 12b
+crossed_at:
+    .word crossed
 
 // The ends crossed: the span from the right edge's column to the left edge's.
 crossed:
     negw %cx
     addw $2, %cx
-    pushw %di
-    decw %di
+    leaw -1(%bx), %di
     rep stosb
-    popw %di
     ret
