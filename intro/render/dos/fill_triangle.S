@@ -52,6 +52,7 @@
 #include "clockwise.inc"
 #include "vertices.inc"
 #include "fill_context.inc"
+#include "drawn_rows.inc"
 
 LAST_COLUMN = 319
 LAST_ROW = 199
@@ -299,6 +300,7 @@ biased:
     cmpw $16383, %di
     jbe done
 draw:
+    NOTE_DRAWN_ROWS TOP
 
     leaw LONG(%bp), %di
     leaw XT(%bp), %si
@@ -540,6 +542,7 @@ triangle_kept:
 fixed_point:
     cmpw $LAST_ROW, YT(%bp)
     ja done
+    NOTE_DRAWN_ROWS 0
     movzwl C_RECIPROCALS(%bp), %esi
     movw F_LONG(%bp), %di
     EDGE_SLOPE XT, YT, XB, YB
