@@ -95,7 +95,9 @@ public:
         std::memcpy(&rows, at(table_word(drawn_rows_slot)), sizeof rows);
         return rows;
     }
-    void set_drawn_rows(const intro::DrawnRows& rows) { std::memcpy(at(table_word(drawn_rows_slot)), &rows, sizeof rows); }
+    void set_drawn_rows(const intro::DrawnRows& rows) {
+        std::memcpy(at(table_word(drawn_rows_slot)), &rows, sizeof rows);
+    }
 
     std::string failure;
 
