@@ -18,7 +18,11 @@ SECTIONS
         SHORT(drawn_rows)
         *(.text .text.*)
         *(.rodata .rodata.*)
+        /* The data on a page of their own: the processor library takes its slow path
+           at every write to a page it has run code from (and leaks memory there). */
+        . = ALIGN(0x1000);
         *(.data .data.*)
     }
+    ASSERT(. <= 0x2000, "the 16-bit code and its data reach the tests' own data at 0x2000")
     /DISCARD/ : { *(.note*) *(.comment) }
 }
