@@ -2,9 +2,7 @@
 
 namespace intro {
 
-namespace {
 platform::Frame back_buffer() { return platform::segment_frame(frame_buffers.back_buffer_segment); }
-}  // namespace
 
 void bind_back_buffer() {
     frame_buffers.back_buffer_segment = back_buffer_home_segment;
@@ -17,10 +15,6 @@ void build_row_offsets() {
     for (uint16_t y = 0; y < platform::frame_height; ++y)
         frame_buffers.row_offsets[y] = static_cast<uint16_t>(platform::frame_width * y);
 }
-
-void clear_back_buffer() { back_buffer().fill_frame(0); }
-
-void present_frame() { platform::segment_frame(platform::video_segment).copy_frame_from(back_buffer()); }
 
 // Waits out a retrace in progress, then waits for the next one to begin.
 void wait_retrace() {

@@ -24,6 +24,8 @@ struct FrameBuffers {
 
 inline FrameBuffers frame_buffers;
 
+// BackBuffer, at the segment bound at start-up.
+platform::Frame back_buffer();
 // At start-up, the first of the flight's tables: BackBuffer at its fixed segment, and
 // the single-pixel binding.
 void bind_back_buffer();
@@ -31,6 +33,8 @@ void bind_back_buffer();
 void bind_span_buffer();
 
 void build_row_offsets();
+// The flight's copy of BackBuffer to the screen and its clear after it: the whole frame
+// (render/frame_presenting.cpp), on DOS only the rows drawn (render/dos/).
 void clear_back_buffer();
 void present_frame();
 void wait_retrace();

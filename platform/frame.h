@@ -8,7 +8,8 @@
 // The handle itself, class Frame, is the platform's: the build names its header in
 // PC_FRAME_HANDLE (the emulated PC's over its memory array, the DOS build's over a
 // segment). Each offers the same operations: is_null, read_byte, write_byte, fill_span,
-// fill_frame, copy_frame_from and ==.
+// fill_frame, copy_frame_from and ==; the DOS handle adds the same two for a range of
+// rows, fill_rows and copy_rows_from, which only intro's DOS build calls.
 
 #include <cstdint>
 

@@ -58,6 +58,25 @@ public:
                      : "r"(segment_), "r"(source.segment_));
     }
 
+    // rows rows from row first set to value, and made a copy of source's: 80 32-bit
+    // stores or moves a row (intro's DOS build clears and shows only the rows it drew).
+    void fill_rows(uint16_t first, uint16_t rows, uint8_t value) {
+        auto di = static_cast<uint16_t>(first * frame_width);
+        auto cx = static_cast<uint16_t>(rows * (frame_width / 4));
+        asm volatile("pushw %%es\n\tmovw %w2, %%es\n\trep stosl\n\tpopw %%es"
+                     : "+D"(di), "+c"(cx)
+                     : "r"(segment_), "a"(value * 0x01010101u));
+    }
+
+    void copy_rows_from(const Frame& source, uint16_t first, uint16_t rows) {
+        auto si = static_cast<uint16_t>(first * frame_width);
+        uint16_t di = si;
+        auto cx = static_cast<uint16_t>(rows * (frame_width / 4));
+        asm volatile("pushw %%es\n\tmovw %w3, %%es\n\tmovw %w4, %%fs\n\trep movsl %%fs:(%%si), %%es:(%%di)\n\tpopw %%es"
+                     : "+S"(si), "+D"(di), "+c"(cx)
+                     : "r"(segment_), "r"(source.segment_));
+    }
+
     friend bool operator==(const Frame&, const Frame&) = default;
 
 private:

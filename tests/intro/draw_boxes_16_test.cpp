@@ -1,7 +1,8 @@
 // The DOS build's 16-bit draw_box_field and its fill against the C++, run in a real-mode
 // processor on the host: over every pass of the real flight, over random fields of
 // corners, and for the boxes at the edges of the shortcuts, both must sort the same
-// depth list from the last one and draw the same frame.
+// depth list from the last one and draw the same frame, whose rows written lie among
+// those the fill noted for the DOS build's clear and copy.
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,24 @@ protected:
                                                                       pixel_segment,
                                                                       FillTriangle16::row_offsets_address,
                                                                       FillTriangle16::reciprocals_address};
+        flight16.set_drawn_rows(no_drawn_rows);
         ASSERT_TRUE(flight16.call(intro_test::Flight16::Entry::draw_boxes, arguments)) << flight16.failure;
+    }
+
+    // Every row that holds a pixel of the drawing among the rows the fill noted.
+    void expect_rows_noted(const std::string& what, uint16_t pixel_segment) {
+        const DrawnRows rows = flight16.drawn_rows();
+        ASSERT_LE(rows.end, platform::frame_height) << what;
+        for (const uint16_t segment : {FillTriangle16::span_segment, pixel_segment}) {
+            const std::span<uint8_t> drawn = flight16.segment(segment);
+            for (size_t i = 0; i < platform::frame_bytes; ++i)
+                if (drawn[i] != 0) {
+                    const size_t row = i / platform::frame_width;
+                    ASSERT_TRUE(row >= rows.first && row < rows.end)
+                        << what << ": row " << row << " drawn outside the rows noted, " << rows.first << " to "
+                        << rows.end;
+                }
+        }
     }
 
     // Both drawings of the records in screen_vertices, each segment compared whole; the
@@ -70,6 +88,7 @@ protected:
                 ASSERT_EQ(drawn[i], cpp[i])
                     << what << ": segment " << segment << ", pixel (" << i % 320 << ", " << i / 320 << ")";
         }
+        expect_rows_noted(what, pixel_segment);
     }
 
     FillTriangle16 flight16{PC_FLIGHT_16};
@@ -86,6 +105,8 @@ TEST_F(DrawBoxes16Test, EveryPassOfTheFlightDrawsTheSamePicture) {
         transform_vertices();
         ASSERT_TRUE(flight16.transform_vertices(field_address, screen_address)) << flight16.failure;
         check("pass " + std::to_string(pass), FillTriangle16::span_segment, true);
+        // The DOS build's clear and copy take every pass's rows as some (frame_presenting.cpp).
+        EXPECT_LT(flight16.drawn_rows().first, flight16.drawn_rows().end) << "pass " << pass << " noted no rows";
         scroll_box_field();
     }
 }

@@ -2,7 +2,8 @@
 // processor on the host: for the hard triangles (slivers a row or a column wide, corners
 // at the 16-bit wrap, far off the frame, the rasterizer's own examples) and many random
 // ones, both must write the same bytes, and nothing outside the frame, with either edge
-// stepping of the C++ fill.
+// stepping of the C++ fill; and the rows the 16-bit fill notes for the DOS build's clear
+// and copy must hold every row it wrote.
 
 #include <gtest/gtest.h>
 
@@ -42,12 +43,25 @@ protected:
                std::to_string(c[3]) + "), (" + std::to_string(c[4]) + ", " + std::to_string(c[5]) + ")";
     }
 
-    // Both fills of one triangle onto what each drew before; the two segments compared whole.
+    // Both fills of one triangle onto what each drew before; the two segments compared
+    // whole, and the rows outside those the 16-bit fill noted left as they were.
     void check(const Corners& c, uint8_t colour) {
         depth_order.face_colour = colour;
         intro_test::fill_triangle_stepped(GetParam(), c);
+        const std::vector<uint8_t> before(fill16.spans().begin(), fill16.spans().begin() + platform::frame_bytes);
+        fill16.set_drawn_rows(no_drawn_rows);
         ASSERT_TRUE(fill16.fill(c, colour)) << text(c) << ": " << fill16.failure;
         ASSERT_EQ(0, std::memcmp(fill16.spans().data(), cpp_frame, 65536)) << text(c) << " drew differently";
+        const DrawnRows rows = fill16.drawn_rows();
+        ASSERT_LE(rows.first, platform::frame_height) << text(c);
+        ASSERT_LE(rows.end, platform::frame_height) << text(c);
+        for (uint16_t row = 0; row < platform::frame_height; ++row) {
+            if (row >= rows.first && row < rows.end) continue;
+            const size_t start = size_t{row} * platform::frame_width;
+            ASSERT_EQ(0, std::memcmp(before.data() + start, fill16.spans().data() + start, platform::frame_width))
+                << text(c) << " wrote row " << row << " outside the rows it noted, " << rows.first << " to "
+                << rows.end;
+        }
     }
 
     void throw_triangles(int count, const Ranges& xs, const Ranges& ys, uint32_t seed) {
@@ -117,6 +131,36 @@ TEST_F(FillTriangle16Test, SinglePixelsAndRunsGoThroughTheirOwnBindings) {
     EXPECT_EQ(fill16.pixels()[9], 0);
     EXPECT_EQ(fill16.spans()[10], 9);
     EXPECT_EQ(fill16.spans()[0], 9);
+}
+
+// The noted rows start as the whole frame, which the first pass copies and clears; each
+// triangle notes its corners' rows clamped to the frame, and those that write no row of
+// it (above it, wrapped there, below it) at most the end, 200.
+TEST_F(FillTriangle16Test, EachTriangleNotesItsRowsWithinTheFrame) {
+    EXPECT_EQ(fill16.drawn_rows().first, 0);
+    EXPECT_EQ(fill16.drawn_rows().end, platform::frame_height);
+    struct Case {
+        Corners corners;
+        uint16_t first, end;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{10, 20, 100, 30, 50, 40}, 20, 41},          // fixed-point rows
+        {{10, 190, 100, 195, 50, 250}, 190, 200},     // fixed-point rows, cut at 199
+        {{-10, 20, 330, 30, 50, 40}, 20, 41},         // error terms, across both sides
+        {{10, -20, 100, 30, 50, 250}, 0, 200},        // error terms, above and below the frame
+        {{10, -50, 100, -40, 50, -30}, 200, 0},       // above the frame
+        {{10, 30000, 100, 30010, 50, 30020}, 200, 0}, // rows wrapped by the bias, read as above it
+        {{10, 250, 100, 260, 50, 270}, 200, 0},       // below the frame, fixed-point rows
+        {{-10, 250, 330, 260, 50, 270}, 200, 200},    // below the frame, error terms
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        fill16.set_drawn_rows(no_drawn_rows);
+        ASSERT_TRUE(fill16.fill(c.corners, 1)) << text(c.corners) << ": " << fill16.failure;
+        EXPECT_EQ(fill16.drawn_rows().first, c.first) << text(c.corners);
+        EXPECT_EQ(fill16.drawn_rows().end, c.end) << text(c.corners);
+    }
 }
 
 const Ranges whole_range{{-32768, 32767}};

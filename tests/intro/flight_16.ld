@@ -1,7 +1,8 @@
 /* The DOS flight's 16-bit code (intro/render/dos/*.S) as one flat binary for the host's
    tests, linked at the offset where they load it (Flight16::load_offset in
    flight_16_runner.h, as a .COM's code starts at 0x100): a table of each routine's
-   address, in the order of Flight16::Entry, then the code. The DOS build links the same
+   address, in the order of Flight16::Entry, and of the fill's noted rows (drawn_rows.inc),
+   then the code and its data. The DOS build links the same
    objects into intro.com through platform/dos/com.ld. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
@@ -14,8 +15,14 @@ SECTIONS
         SHORT(transform_vertices_16)
         SHORT(draw_boxes_16)
         SHORT(scroll_box_field_16)
+        SHORT(drawn_rows)
         *(.text .text.*)
         *(.rodata .rodata.*)
+        /* The data on a page of their own: the processor library takes its slow path
+           at every write to a page it has run code from (and leaks memory there). */
+        . = ALIGN(0x1000);
+        *(.data .data.*)
     }
+    ASSERT(. <= 0x2000, "the 16-bit code and its data reach the tests' own data at 0x2000")
     /DISCARD/ : { *(.note*) *(.comment) }
 }

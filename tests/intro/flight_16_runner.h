@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "intro/render/camera.h"
+#include "intro/render/dos/drawn_rows.h"
 #include "intro/render/dos/fill_triangle_16.h"
 #include "intro/render/dos/transform_16.h"
 #include "intro/sine_table.h"
@@ -87,11 +88,25 @@ public:
 
     uint64_t instructions() const { return cpu_.instructions(); }
 
+    // The rows the fill noted (intro/render/dos/drawn_rows.inc), whose address follows the
+    // routines' in the binary's table.
+    intro::DrawnRows drawn_rows() {
+        intro::DrawnRows rows{};
+        std::memcpy(&rows, at(table_word(drawn_rows_slot)), sizeof rows);
+        return rows;
+    }
+    void set_drawn_rows(const intro::DrawnRows& rows) {
+        std::memcpy(at(table_word(drawn_rows_slot)), &rows, sizeof rows);
+    }
+
     std::string failure;
 
 private:
-    uint16_t entry_offset(Entry entry) {
-        const uint8_t* table = at(static_cast<uint16_t>(load_offset + 2 * static_cast<int>(entry)));
+    static constexpr int drawn_rows_slot = 4;
+
+    uint16_t entry_offset(Entry entry) { return table_word(static_cast<int>(entry)); }
+    uint16_t table_word(int slot) {
+        const uint8_t* table = at(static_cast<uint16_t>(load_offset + 2 * slot));
         return static_cast<uint16_t>(table[0] | table[1] << 8);
     }
 

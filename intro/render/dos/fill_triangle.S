@@ -55,6 +55,7 @@
 #include "clockwise.inc"
 #include "vertices.inc"
 #include "fill_context.inc"
+#include "drawn_rows.inc"
 
 LAST_COLUMN = 319
 LAST_ROW = 199
@@ -304,6 +305,7 @@ biased:
     cmpw $16383, %di
     jbe done
 draw:
+    NOTE_DRAWN_ROWS TOP
 
     leaw LONG(%bp), %di
     leaw XT(%bp), %si
@@ -562,6 +564,7 @@ triangle_kept:
 fixed_point:
     cmpw $LAST_ROW, YT(%bp)
     ja done
+    NOTE_DRAWN_ROWS 0
     movzwl C_RECIPROCALS(%bp), %esi
     movw F_LONG(%bp), %di
     EDGE_SLOPE XT, YT, XB, YB
