@@ -1,6 +1,6 @@
-/* The DOS flight's 16-bit code (intro/render/dos/*.S) as one flat binary for the host's
-   tests, linked at the offset where they load it (Flight16::load_offset in
-   flight_16_runner.h, as a .COM's code starts at 0x100): a table of each routine's
+/* intro's 16-bit code (intro/render/dos/*.S, intro/sound/dos/*.S) as one flat binary
+   for the host's tests, linked at the offset where they load it (Flight16::load_offset
+   in flight_16_runner.h, as a .COM's code starts at 0x100): a table of each routine's
    address, in the order of Flight16::Entry, and of the fill's noted rows (drawn_rows.inc),
    then the code and its data. The DOS build links the same
    objects into intro.com through platform/dos/com.ld. */
@@ -15,6 +15,11 @@ SECTIONS
         SHORT(transform_vertices_16)
         SHORT(draw_boxes_16)
         SHORT(scroll_box_field_16)
+        SHORT(update_camera_16)
+        SHORT(generate_box_field_16)
+        SHORT(fm_reset_16)
+        SHORT(fm_load_patch_16)
+        SHORT(music_tick_16)
         SHORT(drawn_rows)
         *(.text .text.*)
         *(.rodata .rodata.*)

@@ -1,18 +1,21 @@
 #pragma once
 // The DOS build's 16-bit code, run on the host in a real-mode processor: the flat binary
-// of intro/render/dos/*.S (laid out by tests/intro/flight_16.ld) at 1000:0100, where it
-// is linked, each routine called as the compiled code calls it (32-bit arguments, a
-// 32-bit return), with its data in the same segment and the frames in segments of their
-// own.
+// of intro/render/dos/*.S and intro/sound/dos/*.S (laid out by tests/intro/flight_16.ld)
+// at 1000:0100, where it is linked, each routine called as the compiled code calls it
+// (32-bit arguments and return, or registers and CALLW), with its data in the same
+// segment and the frames in segments of their own.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "intro/render/camera.h"
@@ -26,8 +29,20 @@ namespace intro_test {
 
 class Flight16 {
 public:
+    using Register = tools::real_mode::Register;
+
     // The routines, in the order of the binary's table of offsets.
-    enum class Entry { fill_triangle, transform_vertices, draw_boxes, scroll_box_field };
+    enum class Entry {
+        fill_triangle,
+        transform_vertices,
+        draw_boxes,
+        scroll_box_field,
+        update_camera,
+        generate_box_field,
+        fm_reset,
+        fm_load_patch,
+        music_tick,
+    };
 
     static constexpr uint16_t code_segment = 0x1000;
     static constexpr uint16_t load_offset = 0x100;
@@ -48,26 +63,35 @@ public:
     // One call with the given 32-bit arguments; false where the code did not return as a
     // routine does, registers and all, with whatever went wrong in `failure`.
     bool call(Entry entry, std::span<const uint32_t> arguments) {
-        using tools::real_mode::Register;
-        for (Register r : {Register::ds, Register::es, Register::ss}) cpu_.write(r, code_segment);
-        cpu_.write(Register::esp, stack_top);
+        start();
         for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) {
             cpu_.push16(static_cast<uint16_t>(*it >> 16));
             cpu_.push16(static_cast<uint16_t>(*it));
         }
-        const uint32_t kept[] = {0x11112222, 0x33334444, 0x55556666, 0x77778888, 0x9999AAAA, 0xBBBBCCCC, 0xDDDDEEEE};
-        const Register saved[] = {Register::eax, Register::ebx, Register::ecx, Register::edx,
-                                  Register::esi, Register::edi, Register::ebp};
-        for (size_t i = 0; i < std::size(saved); ++i) cpu_.write(saved[i], kept[i]);
-        const auto result = cpu_.call(code_segment, entry_offset(entry), 4);
-        failure.clear();
-        if (result.stop != tools::real_mode::Stop::sentinel) failure = "stopped early: " + result.fault;
-        for (size_t i = 0; i < std::size(saved); ++i)
-            if (cpu_.read(saved[i]) != kept[i]) failure += " a register was not kept;";
-        if (cpu_.read(Register::es) != code_segment) failure += " ES was not given back;";
-        if (cpu_.read(Register::esp) != stack_top - 4 * arguments.size()) failure += " the stack was not kept;";
-        return failure.empty();
+        const auto stack = static_cast<uint16_t>(stack_top - 4 * arguments.size());
+        return finish(cpu_.call(code_segment, entry_offset(entry), 4), stack, {});
     }
+
+    // A routine the DOS build's C++ calls with CALLW and its arguments in registers: those
+    // set, the others holding markers; false as call() gives it, or where a register
+    // outside `changed` (the asm statement's outputs and clobbers) was not kept.
+    struct RegisterValue {
+        Register r;
+        uint32_t value;
+    };
+    bool call_with_registers(Entry entry, std::initializer_list<RegisterValue> arguments,
+                             std::initializer_list<Register> changed) {
+        start();
+        for (const RegisterValue& a : arguments) {
+            cpu_.write(a.r, a.value);
+            marker(a.r) = a.value;
+        }
+        return finish(cpu_.call(code_segment, entry_offset(entry), 2), stack_top, changed);
+    }
+
+    // Each port access the code makes; without a handler a read gives 0xFF.
+    void on_port_in(tools::real_mode::Harness::PortIn handler) { cpu_.on_port_in(std::move(handler)); }
+    void on_port_out(tools::real_mode::Harness::PortOut handler) { cpu_.on_port_out(std::move(handler)); }
 
     // transform_vertices_16 of intro's box_field, copied to field_address, into the
     // records at screen_address, through intro's camera as the DOS build hands it over.
@@ -102,7 +126,35 @@ public:
     std::string failure;
 
 private:
-    static constexpr int drawn_rows_slot = 4;
+    static constexpr std::array saved{Register::eax, Register::ebx, Register::ecx, Register::edx,
+                                      Register::esi, Register::edi, Register::ebp};
+
+    uint32_t& marker(Register r) {
+        return markers_[static_cast<size_t>(std::find(saved.begin(), saved.end(), r) - saved.begin())];
+    }
+
+    // The segments and the stack as the program has them, and each register a marker.
+    void start() {
+        for (Register r : {Register::ds, Register::es, Register::ss}) cpu_.write(r, code_segment);
+        cpu_.write(Register::esp, stack_top);
+        markers_ = {0x11112222, 0x33334444, 0x55556666, 0x77778888, 0x9999AAAA, 0xBBBBCCCC, 0xDDDDEEEE};
+        for (size_t i = 0; i < saved.size(); ++i) cpu_.write(saved[i], markers_[i]);
+    }
+
+    bool finish(const tools::real_mode::RunResult& result, uint16_t stack, std::initializer_list<Register> changed) {
+        failure.clear();
+        if (result.stop != tools::real_mode::Stop::sentinel) failure = "stopped early: " + result.fault;
+        for (size_t i = 0; i < saved.size(); ++i)
+            if (std::find(changed.begin(), changed.end(), saved[i]) == changed.end() &&
+                cpu_.read(saved[i]) != markers_[i])
+                failure += " a register was not kept;";
+        if (cpu_.read(Register::es) != code_segment) failure += " ES was not given back;";
+        if (cpu_.read(Register::esp) != stack) failure += " the stack was not kept;";
+        return failure.empty();
+    }
+
+    // The fill's noted rows follow the routines' addresses in the table.
+    static constexpr int drawn_rows_slot = static_cast<int>(Entry::music_tick) + 1;
 
     uint16_t entry_offset(Entry entry) { return table_word(static_cast<int>(entry)); }
     uint16_t table_word(int slot) {
@@ -112,6 +164,7 @@ private:
 
     // Counted by block, the faster way: the tests want the bytes, not the counts.
     tools::real_mode::Harness cpu_{tools::real_mode::Counting::by_block};
+    std::array<uint32_t, saved.size()> markers_{};
 };
 
 // The 16-bit triangle fill, with the row start table in its segment and the runs and
