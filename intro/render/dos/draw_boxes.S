@@ -59,9 +59,10 @@ A_RECIPROCALS = A_LIST + 24
     call *TARGET(%esp)
 1:
 .endm
+// The colour's two bytes stepped as one word: a box's colours are its base_colour, 1 to
+// BOX_COUNT, to 3 past it, so the low byte never carries into the high.
 .macro NEXT_FACE
-    incb CONTEXT_COLOUR(%esp)
-    incb CONTEXT_COLOUR + 1(%esp)
+    addw $0x0101, CONTEXT_COLOUR(%esp)
 .endm
 
     .section .text.draw_boxes_16, "ax"
@@ -126,8 +127,7 @@ next_box:
 // The eight triangles, each handed over with its corners read at fixed offsets from
 // the box's records, in FaceTable's order (intro/render/depth_order.h): corners 5, 4, 6
 // and 6, 4, 7 the top, 7, 4, 0 and 0, 3, 7 the −x side, 6, 7, 3 and 3, 2, 6 the near
-// face, 6, 2, 1 and 1, 5, 6 the +x side; each face's colour one past the one before
-// (8-bit, as face_colour wraps).
+// face, 6, 2, 1 and 1, 5, 6 the +x side; each face's colour one past the one before.
 4:  TRIANGLE 5, 4, 6
     TRIANGLE 6, 4, 7
     NEXT_FACE
