@@ -169,15 +169,15 @@ std::vector<OplWrite> host_writes_as_captured(const std::vector<json>& log, cons
     return writes;
 }
 
-// Armed at the pause, the capture starts at intro's first key-on. At 15000 cycles on
-// DOSBox's normal core, one cycle an instruction, the DOS flight (about 66 passes a
+// Armed at the pause, the capture starts at intro's first key-on. At 12000 cycles on
+// DOSBox's normal core, one cycle an instruction, the DOS flight (about 61 passes a
 // second) outlasts the host's paced one (70 a second), so every host write up to its
 // reset is in the capture, whose ticks then go on; a faster flight needs fewer cycles
-// here. The dynamic core runs the flight some 11 % faster, too fast for that at 15000,
-// and at 10000 or 12000 cycles some of its writes came more than the 1 ms this test
+// here (12000 leaves room down to about 175 000 instructions a pass). Not the dynamic
+// core: at 10000 or 12000 cycles some of its writes came more than the 1 ms this test
 // allows off the others.
 TEST_F(DosCaptureTest, IntrosRawOplCaptureHoldsTheHostsWritesAtTheSameTimes) {
-    Dosbox dosbox(session_for("intro", 15000, "normal"));
+    Dosbox dosbox(session_for("intro", 12000, "normal"));
     ASSERT_TRUE(press_until(dosbox, x_display(), "alt+F7", "Preparing to capture Raw OPL")) << dosbox.output();
     ASSERT_TRUE(press_until(dosbox, x_display(), "Return", "Capturing Raw Opl")) << dosbox.output();
     ASSERT_TRUE(dosbox.finish()) << dosbox.output();
