@@ -45,9 +45,10 @@ A_RECIPROCALS = A_LIST + 24
 // triangle, so that the corners' offsets are constants: about 9 instructions a triangle
 // where a table of offsets took 18; the winding test reads y0 from the record, so that
 // a triangle that faces away loads 5 words. Neither the fill nor the winding test keeps
-// BP, so the frame is read from SP until the box's end.
-.macro TRIANGLE a, b, c
-    movw BOX(%esp), %bx
+// BP, so the frame is read from SP until the box's end; BX holds the box's records, which
+// the winding test keeps and the fill does not, so it is loaded again after a call but
+// the last.
+.macro TRIANGLE a, b, c, last=0
     movw SCREEN_BYTES * \a(%bx), %ax
     movw SCREEN_BYTES * \b(%bx), %cx
     movw SCREEN_BYTES * \b + S_Y(%bx), %dx
@@ -57,11 +58,15 @@ A_RECIPROCALS = A_LIST + 24
     movw SCREEN_BYTES * \b + S_Y(%bx), %dx
     movw SCREEN_BYTES * \a + S_Y(%bx), %bx
     call *TARGET(%esp)
+.if !\last
+    movw BOX(%esp), %bx
+.endif
 1:
 .endm
+// The colour's two bytes stepped as one word: a box's colours are its base_colour, 1 to
+// BOX_COUNT, to 3 past it, so the low byte never carries into the high.
 .macro NEXT_FACE
-    incb CONTEXT_COLOUR(%esp)
-    incb CONTEXT_COLOUR + 1(%esp)
+    addw $0x0101, CONTEXT_COLOUR(%esp)
 .endm
 
     .section .text.draw_boxes_16, "ax"
@@ -126,9 +131,9 @@ next_box:
 // The eight triangles, each handed over with its corners read at fixed offsets from
 // the box's records, in FaceTable's order (intro/render/depth_order.h): corners 5, 4, 6
 // and 6, 4, 7 the top, 7, 4, 0 and 0, 3, 7 the −x side, 6, 7, 3 and 3, 2, 6 the near
-// face, 6, 2, 1 and 1, 5, 6 the +x side; each face's colour one past the one before
-// (8-bit, as face_colour wraps).
-4:  TRIANGLE 5, 4, 6
+// face, 6, 2, 1 and 1, 5, 6 the +x side; each face's colour one past the one before.
+4:  movw BOX(%bp), %bx
+    TRIANGLE 5, 4, 6
     TRIANGLE 6, 4, 7
     NEXT_FACE
     TRIANGLE 7, 4, 0
@@ -138,7 +143,7 @@ next_box:
     TRIANGLE 3, 2, 6
     NEXT_FACE
     TRIANGLE 6, 2, 1
-    TRIANGLE 1, 5, 6
+    TRIANGLE 1, 5, 6, last=1
 
     movw %sp, %bp
     addw $ENTRY_BYTES, ENTRY(%bp)

@@ -639,8 +639,8 @@ flat_top:
 // locals): the left edge's address and fraction in SI and EBP, the right edge's
 // address past its column and fraction in BX and EDX, the colour in AL and AH (kept
 // for the lower part); the part's rows in DI, 1 or more; the slopes in the slots.
-// Eight rows a turn, the first entered at the row that leaves whole turns after it,
-// the turns left in TURNS; crossed is called through a word, so that the eight rows'
+// Sixteen rows a turn, the first entered at the row that leaves whole turns after it,
+// the turns left in TURNS; crossed is called through a word, so that the sixteen rows'
 // code is the same bytes each time and packs to little. A span's last byte is stored
 // on its own before its words, which store it again where the span is even. The
 // addresses, below 320 × 200, are compared unsigned.
@@ -664,32 +664,24 @@ P = 2
 2:
 .endm
 fixed_rows:
-    leaw 7(%di), %cx                    // the turns, the first entered by the rows mod 8
-    shrw $3, %cx
+    leaw 15(%di), %cx                   // the turns, the first entered by the rows mod 16
+    shrw $4, %cx
     movw %cx, TURNS + P(%esp)
-    andl $7, %edi
+    andl $15, %edi
     jmp *%cs:first_rows(,%edi,2)
-10:  STEP
-11:  SPAN
+10:
+.irp row, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16
     STEP
-12:  SPAN
-    STEP
-13:  SPAN
-    STEP
-14:  SPAN
-    STEP
-15:  SPAN
-    STEP
-16:  SPAN
-    STEP
-17:  SPAN
-    STEP
-18:  SPAN
+.Lrows_\row\():
+    SPAN
+.endr
     decw TURNS + P(%esp)
     jnz 10b
     ret
 first_rows:
-    .word 11b, 18b, 17b, 16b, 15b, 14b, 13b, 12b
+    .word .Lrows_1, .Lrows_16, .Lrows_15, .Lrows_14, .Lrows_13, .Lrows_12
+    .word .Lrows_11, .Lrows_10, .Lrows_9, .Lrows_8, .Lrows_7, .Lrows_6
+    .word .Lrows_5, .Lrows_4, .Lrows_3, .Lrows_2
 crossed_at:
     .word crossed
 

@@ -1,11 +1,12 @@
 // The flight's copy and clear of BackBuffer on DOS: only the rows the 16-bit fill may
 // have drawn (drawn_rows.h). Outside the last pass's rows BackBuffer is clear, and the
-// screen outside those of the pass before, so the copy takes the range of both; the
-// clear takes the same range, a row or two more than the last pass's alone, as one
-// range for both costs intro.com fewer bytes. The noted rows start as the whole frame:
-// the first pass copies and clears all of it, over the title screen and whatever
-// BackBuffer held. Every pass of the flight draws a row at least
-// (DrawBoxes16Test.EveryPassOfTheFlightDrawsTheSamePicture), so the range is never empty.
+// screen outside those of the pass before, so the copy takes the range of both and the
+// clear the last pass's alone. The noted rows start as the whole frame: the first pass
+// copies and clears all of it, over the title screen and whatever BackBuffer held.
+// Every pass of the flight draws a row at least
+// (DrawBoxes16Test.EveryPassOfTheFlightDrawsTheSamePicture), so neither range is empty;
+// one that were would wrap to a count past the segment, whose stores, aligned from row
+// 200, wrap within it and leave the picture as it should be, only slower.
 
 #include <algorithm>
 
@@ -23,8 +24,6 @@ platform::Frame screen() { return platform::Frame(platform::video_segment); }
 platform::Frame back() { return platform::Frame(frame_buffers.back_buffer_segment); }
 }  // namespace
 
-// Both take the range of the last pass's rows and those of the pass before, written out
-// in each, which the compiler works out once (a function returning the range costs more).
 void present_frame() {
     const uint16_t first = std::min(drawn_rows.first, shown_rows.first);
     const uint16_t end = std::max(drawn_rows.end, shown_rows.end);
@@ -32,10 +31,8 @@ void present_frame() {
 }
 
 void clear_back_buffer() {
-    const uint16_t first = std::min(drawn_rows.first, shown_rows.first);
-    const uint16_t end = std::max(drawn_rows.end, shown_rows.end);
-    back().fill_rows(first, static_cast<uint16_t>(end - first), 0);
     shown_rows = drawn_rows;
+    back().fill_rows(shown_rows.first, static_cast<uint16_t>(shown_rows.end - shown_rows.first), 0);
     drawn_rows = no_drawn_rows;
 }
 
