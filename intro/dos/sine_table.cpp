@@ -1,17 +1,16 @@
 // build_sine_table on DOS: the x87's own loop, the angle and its step kept on the
 // register stack in extended precision, as the table was first built. No product
 // 128 · sin lies within 0.003 of a half (sine_table.cpp), so both precisions give the
-// same entries; SineTableTest.ExtendedPrecisionGivesTheSameEntries checks it.
+// same entries; SineTableTest.ExtendedPrecisionGivesTheSameEntries checks it. FRNDINT
+// rounds to nearest, the mode the start-up check's FNINIT set
+// (platform/dos/x87_math.cpp), which nothing on DOS changes.
 
 #include "intro/sine_table.h"
-
-#include <cfenv>
 
 namespace intro {
 
 void build_sine_table(int32_t* destination, uint16_t count) {
     static constexpr float amplitude = 128.0f;
-    std::fesetround(FE_TONEAREST);
     uint32_t entries = count;
     asm volatile(
         "jcxz 2f\n\t"

@@ -13,6 +13,8 @@ SECTIONS
     . = 0x100;
     .text : {
         KEEP(*(.text.start))
+        KEEP(*(.text.start.x87_check))
+        KEEP(*(.text.start.enter_main))
         *(.text .text.*)
     }
     .rodata : { *(.rodata .rodata.*) }

@@ -8,11 +8,6 @@
 #include "platform/dos/start_up.h"
 #include "platform/platform.h"
 
-namespace platform::dos {
-// Defined by x87_math.cpp, linked only into a program that uses the x87.
-[[gnu::weak]] extern const bool program_uses_x87;
-}  // namespace platform::dos
-
 namespace platform {
 
 using namespace dos;
@@ -24,14 +19,6 @@ constexpr uint16_t frame_paragraphs = (frame_bytes + 15) / 16;
 constexpr uint8_t not_enough_memory = 8;  // DOS's error code for a block too small
 
 bool block_shrunk = false;
-
-// FNINIT sets up an x87 and clears its status word; with none, nothing stores it
-// (into AX, as every x87 from the 287 on can, and the programs need a 387).
-bool x87_present() {
-    uint16_t status = 0x5A5A;
-    asm volatile("fninit\n\tfnstsw %0" : "+a"(status));
-    return status == 0;
-}
 
 // A frame that is not video memory must lie inside the program's own block, past its image.
 // In 16-bit arithmetic, each subtraction made only where it cannot wrap.
@@ -126,10 +113,6 @@ void pacing_point() {
 }
 
 int run_program(const Program& program, int, char**) {
-    if (&program_uses_x87 != nullptr && !x87_present()) {
-        display_string("This program needs an x87 floating-point unit.\r\n$");
-        terminate(1);
-    }
     probe_start();
     program.entry();
     terminate(0);

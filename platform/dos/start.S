@@ -41,11 +41,12 @@ dos_start:
 
     movl $__main_stack_top, %esp
     movw %cs, handler_stack_pointer + 4
-    pushl $0                            // argv
-    pushl $0                            // argc
-    calll main
-    movb $0x4C, %ah                     // main's status in AL
-    int $0x21
+
+    // main's argc and argv are never read (run_program on DOS takes no arguments), and
+    // main never returns (run_program ends the program through DOS): a jump with no
+    // arguments pushed is all it takes.
+    .section .text.start.enter_main, "ax"
+    jmp main
 
 #if !defined(PC_DOS_PACKED)
 no_memory:

@@ -1,14 +1,39 @@
 // The start-up tables' real arithmetic on the x87: sine, rounding in the current mode,
 // the rounding-mode setting and rounding half away from zero. A program whose code
-// calls any of these needs an x87; linking this file says so to the start-up check.
+// calls any of these needs an x87, and linking this file puts the check for one into
+// the start-up code (com.ld places its section between start.S's set-up and its jump
+// to main); a program that uses the x87 by its own instructions alone links it with
+// -u x87_check.
 
 #include <cfenv>
 #include <cstdint>
 
-namespace platform::dos {
-extern const bool program_uses_x87;
-const bool program_uses_x87 = true;
-}  // namespace platform::dos
+// FNINIT sets up an x87 (rounding to nearest, extended precision) and clears its status
+// word; with none, nothing stores it (into AX, as every x87 from the 287 on can, and the
+// programs need a 387), and AX keeps what start.S's zeroing of .bss (or painting of
+// the stacks) left in DI, the end of what it wrote: never 0. With no x87 the program
+// ends at once with a message and status 1.
+asm(R"(
+    .pushsection .text.start.x87_check, "ax"
+    .globl x87_check
+x87_check:
+    xchgw %ax, %di
+    fninit
+    fnstsw %ax
+    testw %ax, %ax
+    jz 1f
+    movw $x87_missing, %dx
+    movb $0x09, %ah
+    int $0x21
+    movw $0x4C01, %ax
+    int $0x21
+1:
+    .popsection
+    .pushsection .rodata.x87_check, "a"
+x87_missing:
+    .ascii "This program needs an x87 floating-point unit.\r\n$"
+    .popsection
+)");
 
 namespace {
 
