@@ -19,6 +19,16 @@ asks_for_help() {
   return 1
 }
 
+# Refuses, with status 2 and a line headed by $1, a figure of cycles ($2) that is no whole
+# number from 1 to 1000000, the range DOSBox and the count take.
+check_cycles() {
+  local who=$1 cycles=$2
+  if ! [[ $cycles =~ ^[1-9][0-9]{0,6}$ ]] || ((cycles > 1000000)); then
+    echo "$who: '$cycles' is no figure of cycles (a whole number from 1 to 1000000; see scripts/$who --help)" >&2
+    exit 2
+  fi
+}
+
 # Sets program to the DOS program that the script $1 is given after its name (intro unless
 # one is given); --help prints the calling script's usage; anything else, or a second
 # word, is refused with status 2.

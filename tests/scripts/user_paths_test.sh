@@ -72,6 +72,9 @@ run.sh qemu --help is the usage, not an unknown program | ./run.sh qemu --help |
 build-dos --help | scripts/build-dos --help | 0 | scripts/build-dos [VARIANT] | unknown | | cmake
 build-web --help builds nothing | scripts/build-web --help | 0 | Builds the page | | | cmake
 run-dosbox, run-qemu and run-bochs take --help | scripts/run-dosbox --help; scripts/run-qemu --help; scripts/run-bochs --help | 0 | scripts/run-dosbox [;scripts/run-qemu [;scripts/run-bochs [ | | | cmake
+count-dos-flight and measure-dos-flight take --help | scripts/count-dos-flight --help; scripts/measure-dos-flight --help | 0 | scripts/count-dos-flight [--timing] [CYCLES...];scripts/measure-dos-flight [CYCLES...] | | | cmake;dosbox
+count-dos-flight refuses a figure of cycles that is none | scripts/count-dos-flight --timing 0 | 2 | count-dos-flight: '0' is no figure of cycles | | | cmake
+measure-dos-flight refuses a figure of cycles that is none | scripts/measure-dos-flight 10000 12x | 2 | measure-dos-flight: '12x' is no figure of cycles | | | cmake;dosbox
 test.sh --help starts nothing | ./test.sh --help | 0 | ./test.sh --quick | | | cmake
 test.sh refuses what it does not take | ./test.sh --fast | 2 | unknown option '--fast' | | | cmake
 qemu refuses an extra word | ./run.sh qemu flag extra | 2 | qemu takes one program;not 'extra' | | | cmake;qemu-system
