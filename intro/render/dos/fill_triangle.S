@@ -19,8 +19,9 @@
 // Every register but SP and the segment registers is used. fill_triangle_16 is the
 // entry for compiled code, one triangle with everything in its arguments; the box loop
 // (draw_boxes.S) calls the triangle entries itself. The code refers to nothing outside
-// itself (its data come through its arguments and the context block), so that the same
-// code runs in the DOS file and, linked where they load it, in the host's tests.
+// itself (its data come through its arguments and the context block, but for the rows it
+// notes in its own data, drawn_rows.inc), so that the same code runs in the DOS file and,
+// linked where they load it, in the host's tests.
 //
 // The reasoning that makes the shortcuts exact:
 // - An edge from (xs, ys) to (xe, ye) ends after ye − ys steps (one step for a flat
