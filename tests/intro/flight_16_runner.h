@@ -69,7 +69,7 @@ public:
             cpu_.push16(static_cast<uint16_t>(*it));
         }
         const auto stack = static_cast<uint16_t>(stack_top - 4 * arguments.size());
-        return finish(cpu_.call(code_segment, entry_offset(entry), 4), stack, {});
+        return finish(cpu_.call(code_segment, entry_offset(entry), 4, call_limit), stack, {});
     }
 
     // A routine the DOS build's C++ calls with CALLW and its arguments in registers: those
@@ -86,7 +86,7 @@ public:
             cpu_.write(a.r, a.value);
             marker(a.r) = a.value;
         }
-        return finish(cpu_.call(code_segment, entry_offset(entry), 2), stack_top, changed);
+        return finish(cpu_.call(code_segment, entry_offset(entry), 2, call_limit), stack_top, changed);
     }
 
     // Each port access the code makes; without a handler a read gives 0xFF.
@@ -141,9 +141,17 @@ private:
         for (size_t i = 0; i < saved.size(); ++i) cpu_.write(saved[i], markers_[i]);
     }
 
+    // Far past the longest call of any routine here (a whole pass of the box loop is some
+    // 200 000, a triangle of 32767 rows a few million): a fault that loops fails the test
+    // rather than hanging it.
+    static constexpr uint64_t call_limit = 50'000'000;
+
     bool finish(const tools::real_mode::RunResult& result, uint16_t stack, std::initializer_list<Register> changed) {
         failure.clear();
-        if (result.stop != tools::real_mode::Stop::sentinel) failure = "stopped early: " + result.fault;
+        if (result.stop == tools::real_mode::Stop::instruction_limit)
+            failure = "did not return within " + std::to_string(call_limit) + " instructions;";
+        else if (result.stop != tools::real_mode::Stop::sentinel)
+            failure = "stopped early: " + result.fault;
         for (size_t i = 0; i < saved.size(); ++i)
             if (std::find(changed.begin(), changed.end(), saved[i]) == changed.end() &&
                 cpu_.read(saved[i]) != markers_[i])

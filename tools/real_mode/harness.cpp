@@ -132,13 +132,13 @@ void Harness::on_port_out(PortOut handler) { port_out_ = std::move(handler); }
 
 void Harness::set_sentinel(uint32_t linear_address) { sentinel_ = linear_address; }
 
-RunResult Harness::call(uint16_t segment, uint16_t offset, int return_bytes) {
+RunResult Harness::call(uint16_t segment, uint16_t offset, int return_bytes, uint64_t max_instructions) {
     if (return_bytes == 4) push16(0);
     push16(0);
     set_sentinel(linear(segment, 0));
     write(Register::cs, segment);
     write(Register::eip, offset);
-    return run();
+    return run(max_instructions);
 }
 
 void Harness::request_stop() {

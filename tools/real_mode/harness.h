@@ -86,8 +86,9 @@ public:
     void set_sentinel(uint32_t linear_address);
     // Pushes a return address of offset 0 in segment (2 bytes, or 4 for code compiled as
     // 32-bit code run in real mode), makes segment:0 the sentinel and runs from
-    // segment:offset until the routine returns there.
-    RunResult call(uint16_t segment, uint16_t offset, int return_bytes = 2);
+    // segment:offset until the routine returns there, or at most max_instructions (0: no
+    // limit).
+    RunResult call(uint16_t segment, uint16_t offset, int return_bytes = 2, uint64_t max_instructions = 0);
     // Runs from CS:IP, at most max_instructions more (0: no limit).
     RunResult run(uint64_t max_instructions = 0);
     // From a callback: the run stops once the callback returns.
