@@ -84,8 +84,8 @@ TEST_P(BootLoaderTest, StopsAtACallItDoesNotServe) {
 // Bochs shows channel 0's count as 0 for one clock before each reload in mode 3; the
 // divisor measured after the exit is right whichever sample falls on that 0. The program
 // ends 0 to 16 clocks after a reload, over one gap between the loader's samples in Bochs,
-// so that a sample of one of the runs lies there (11 clocks after, when a 0 read as 65536
-// gave 10938 there).
+// so that a sample of one of the runs lies there (with the 0 read as 65536, the run 11
+// clocks after measured 10938).
 TEST(BochsTimerTest, MeasuresTheDivisorAtEachPhaseOfTheSamples) {
     if (!bochs_test::missing_part().empty()) GTEST_SKIP() << bochs_test::missing_part();
     const std::string dir = test_support::make_temp_dir();
