@@ -57,12 +57,16 @@ program_exit:
  * the read-back command latches both counts at once. Channel 0 counts down by a step of 1
  * a clock in mode 2 and 2 in mode 3, and rises by the divisor N at each reload (twice a
  * period in mode 3), so over K reloads between two samples E clocks apart,
- * K × N = after − before + step × E. A count of 0 stands for 65536. QEMU runs each
- * channel on a clock phase of its own, so E can be one clock off; over K = 8 reloads
- * that is at most a quarter, and the nearest whole number is N exactly. (A real 8254 in
- * mode 3 with an odd divisor reloads N − 1 and would read one less.) Two samples are a few
- * clocks apart; a wider gap (a virtual machine whose processor was held up while its
- * clock ran on) could hide a reload, so the count starts over after one.
+ * K × N = after − before + step × E. A count of 0 is taken as 0, the end of a count,
+ * not as 65536: Bochs shows 0 for a clock before each reload in mode 3, which read as
+ * 65536 looked like the reload itself and, at the first or the last of the K + 1, put
+ * the sum 65536 − N off; a divisor of 65536 comes out the same either way, its reload
+ * seen one sample later. QEMU runs each channel on a clock phase of its own, so E can
+ * be one clock off; over K = 8 reloads that is at most a quarter, and the nearest whole
+ * number is N exactly. (A real 8254 in mode 3 with an odd divisor reloads N − 1 and would
+ * read one less.) Two samples are a few clocks apart; a wider gap (a virtual machine whose
+ * processor was held up while its clock ran on) could hide a reload, so the count starts
+ * over after one.
  * Returns N in EAX, or 0 when channel 0 is not in mode 2 or 3, not read low byte then high
  * byte, or does not reload K times in a row within about a second.
  */
@@ -161,7 +165,7 @@ measure_divisor:
         popf
         ret
 
-# ECX = channel 0's count (1 to 65536), AX = channel 2's, latched on the same clock.
+# ECX = channel 0's count (0 to 65535), AX = channel 2's, latched on the same clock.
 latch_counts:
         mov $0xDA, %al                  # read-back: counts of channels 0 and 2
         out %al, $0x43
@@ -170,10 +174,7 @@ latch_counts:
         mov %al, %cl
         in $0x40, %al
         mov %al, %ch
-        test %ecx, %ecx
-        jnz 1f
-        mov $0x10000, %ecx
-1:      in $0x42, %al
+        in $0x42, %al
         mov %al, %ah
         in $0x42, %al
         xchg %al, %ah

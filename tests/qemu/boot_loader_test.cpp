@@ -1,7 +1,8 @@
 // The boot loader that stands in for DOS (platform/boot/), in QEMU from a floppy and
 // from a hard disk, with small programs of its own: each DOS call it serves, the PSP, the
-// program's file on the debug port, the exit report's check of vector 8 and the timer,
-// and the image tool's limits.
+// program's file on the debug port, the exit report's check of vector 8 and the timer
+// (and in Bochs, the timer's measurement at each phase of its samples), and the image
+// tool's limits.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/bochs/bochs_session.h"
 #include "tests/qemu/qemu_session.h"
 #include "tests/support/process.h"
 
@@ -77,6 +79,27 @@ TEST_P(BootLoaderTest, StopsAtACallItDoesNotServe) {
     Session pc(image.path, {.disk = GetParam()});
     ASSERT_TRUE(pc.wait_for_end(120)) << pc.debug_output();
     EXPECT_EQ(pc.end_line(), "boot: unsupported int 21h call AX=3000 at 1000:0103");
+}
+
+// Bochs shows channel 0's count as 0 for one clock before each reload in mode 3; the
+// divisor measured after the exit is right whichever sample falls on that 0. The program
+// ends 0 to 16 clocks after a reload, over one gap between the loader's samples in Bochs,
+// so that a sample of one of the runs lies there (with the 0 read as 65536, the run 11
+// clocks after measured 10938).
+TEST(BochsTimerTest, MeasuresTheDivisorAtEachPhaseOfTheSamples) {
+    if (!bochs_test::missing_part().empty()) GTEST_SKIP() << bochs_test::missing_part();
+    const std::string dir = test_support::make_temp_dir();
+    std::string bytes = test_support::read_file(program("timer_phase"));
+    for (int clocks = 0; clocks <= 16; ++clocks) {
+        bytes[bytes.size() - 2] = static_cast<char>(clocks);  // the last word: the clocks
+        std::ofstream(dir + "/phase.com", std::ios::binary) << bytes;
+        const qemu_test::DiskImage image(dir + "/phase.com");
+        bochs_test::Session pc(image.path);
+        ASSERT_TRUE(pc.wait_for_end(120)) << pc.debug_output();
+        // Bochs' N + 1 for an odd N in mode 3, as for intro's divisor.
+        EXPECT_EQ(report_field(pc.end_line(), "divisor"), "17004") << clocks << " clocks after a reload";
+    }
+    std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, BootLoaderTest, ::testing::Values(Disk::floppy, Disk::hard_disk),
