@@ -39,27 +39,8 @@ public:
                      : "r"(segment_), "a"(value));
     }
 
-    // All 64000 bytes of the frame set to value: 16000 32-bit stores.
-    void fill_frame(uint8_t value) {
-        uint32_t di = 0;
-        uint32_t cx = frame_bytes / 4;
-        asm volatile("pushw %%es\n\tmovw %w2, %%es\n\trep stosl\n\tpopw %%es"
-                     : "+D"(di), "+c"(cx)
-                     : "r"(segment_), "a"(value * 0x01010101u));
-    }
-
-    // This frame becomes a byte-for-byte copy of source: 16000 32-bit moves.
-    void copy_frame_from(const Frame& source) {
-        uint32_t si = 0;
-        uint32_t di = 0;
-        uint32_t cx = frame_bytes / 4;
-        asm volatile("pushw %%es\n\tmovw %w3, %%es\n\tmovw %w4, %%fs\n\trep movsl %%fs:(%%si), %%es:(%%di)\n\tpopw %%es"
-                     : "+S"(si), "+D"(di), "+c"(cx)
-                     : "r"(segment_), "r"(source.segment_));
-    }
-
     // rows rows from row first set to value, and made a copy of source's: 80 32-bit
-    // stores or moves a row (intro's DOS build clears and shows only the rows it drew).
+    // stores or moves a row.
     void fill_rows(uint16_t first, uint16_t rows, uint8_t value) {
         auto di = static_cast<uint16_t>(first * frame_width);
         auto cx = static_cast<uint16_t>(rows * (frame_width / 4));
@@ -76,6 +57,10 @@ public:
                      : "+S"(si), "+D"(di), "+c"(cx)
                      : "r"(segment_), "r"(source.segment_));
     }
+
+    // The whole frame: 16000 32-bit stores or moves.
+    void fill_frame(uint8_t value) { fill_rows(0, frame_height, value); }
+    void copy_frame_from(const Frame& source) { copy_rows_from(source, 0, frame_height); }
 
     friend bool operator==(const Frame&, const Frame&) = default;
 
